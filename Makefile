@@ -1,0 +1,45 @@
+# Front door: `make run` builds and starts the program, `make test` builds
+# and runs every test (optimised and sanitizer builds), `make bench` runs the
+# benchmarks.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+PREFIX     ?= /usr/local
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+TBEAM_WERROR ?= OFF
+CMAKE_FLAGS = -DTBEAM_WERROR=$(TBEAM_WERROR)
+
+.PHONY: all deps build run test test-release test-asan bench install package clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTBEAM_SANITIZE=ON -DTBEAM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/tbeam
+
+test-release: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test: test-release test-asan
+
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	./$(BUILD)/bench/bench_stress_check
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,65 @@
+// The data of the one beam section the program works on.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <string>
+
+namespace tbeam {
+
+// Item numbers: the numbers written in front of the labels on the screen
+// and typed in the change menu.
+namespace item {
+inline constexpr int moment = 0;          // Mf, kg*cm (typed in kg*m)
+inline constexpr int depth = 1;           // h, cm
+inline constexpr int cover = 2;           // h', cm
+inline constexpr int web = 3;             // b, cm
+inline constexpr int flange = 4;          // B, cm
+inline constexpr int slab = 5;            // d, cm
+inline constexpr int steel_compr = 6;     // Af', cm2
+inline constexpr int steel_tension = 7;   // Af, cm2
+inline constexpr int shear = 8;           // T, kg
+inline constexpr int spare = 9;           // slot used by nothing
+inline constexpr int modular_ratio = 10;  // n
+inline constexpr int count = 11;
+}  // namespace item
+
+inline constexpr float default_modular_ratio = 15.0f;
+inline constexpr std::size_t max_identifier_length = 10;
+
+class CaseRecord {
+public:
+    CaseRecord() { reset(); }
+
+    // Back to the state of a new case: every quantity 0, texts empty, n = 15.
+    void reset();
+
+    // item must be 0 to 10.
+    float get(int item) const
+    {
+        assert(valid_item(item));
+        return quantities_[static_cast<std::size_t>(item)];
+    }
+    // Refuses (returns false, changes nothing) any item outside 0 to 10.
+    bool set(int item, float value);
+
+    // The one rule on the quantities: the flange is at least as wide as the web.
+    bool flange_fits() const { return get(item::flange) >= get(item::web); }
+
+    const std::string& identifier() const { return identifier_; }
+    void set_identifier(std::string text) { identifier_ = std::move(text); }
+
+    const std::string& print_title() const { return print_title_; }
+    void set_print_title(std::string text) { print_title_ = std::move(text); }
+
+    static bool valid_item(int item) { return item >= 0 && item < item::count; }
+
+    bool operator==(const CaseRecord&) const = default;
+
+private:
+    std::array<float, item::count> quantities_{};
+    std::string identifier_;
+    std::string print_title_;
+};
+
+}  // namespace tbeam

@@ -1,0 +1,65 @@
+#include "analysis/stress_check.h"
+
+#include <cmath>
+
+namespace tbeam {
+
+// Every intermediate is a float and every expression is evaluated in the
+// order written: the results must be reproducible to the last bit, which a
+// wider type, pow() or a reordering would change.
+StressResults check(const CaseRecord& record)
+{
+    const float m = record.get(item::moment);
+    const float h = record.get(item::depth);
+    const float hp = record.get(item::cover);
+    float b = record.get(item::web);
+    const float bf = record.get(item::flange);
+    const float d = record.get(item::slab);
+    const float afp = record.get(item::steel_compr);
+    const float af = record.get(item::steel_tension);
+    const float t = record.get(item::shear);
+    const float n = record.get(item::modular_ratio);
+
+    bool rectangle = false;
+    float b0 = 0.0f;
+    float w;
+    float x;
+    for (;;) {
+        w = bf - b;
+        const float p = (d * w + n * (af + afp)) / b;
+        const float two_q = (2.0f * n * (afp * hp + af * h) + d * d * w) / b;
+        x = -p + std::sqrt(p * p + two_q);
+        // Neutral axis inside the slab: recompute once as a rectangle as wide
+        // as the flange.
+        if (x < d && !rectangle) {
+            b0 = b;
+            b = bf;
+            rectangle = true;
+            continue;
+        }
+        break;
+    }
+
+    const float xd = x - d;
+    const float xhp = x - hp;
+    const float hx = h - x;
+    const float inertia = (bf * (x * x * x) - w * (xd * xd * xd)) / 3.0f
+                          + n * (afp * (xhp * xhp) + af * (hx * hx));
+    // Deliberate: the compression steel enters without n and the whole sum is
+    // halved; stored results and printed reports rely on this lever arm.
+    const float static_moment = (bf * (x * x) - w * (xd * xd) + afp * xhp) * 0.5f;
+
+    float bz = b * inertia / static_moment;
+    if (rectangle) bz = bz * b0 / b;  // the shear is carried by the web alone
+
+    StressResults r;
+    const float k = m / inertia;
+    r.x = x;
+    r.sigma_cls = x * k;
+    r.tau_cls = t / bz;
+    r.sigma_af = hx * n * k;
+    r.sigma_af_prime = afp == 0.0f ? 0.0f : -n * xhp * r.sigma_cls / x;
+    return r;
+}
+
+}  // namespace tbeam
