@@ -1,0 +1,80 @@
+#include "console/dialogue.h"
+
+#include "console/line_input.h"
+#include "console/number_entry.h"
+#include "console/print_format.h"
+
+namespace tbeam {
+
+Dialogue::Dialogue(Screen& screen, Terminal& terminal, Printer& printer, Clock pause)
+    : screen_(screen), terminal_(terminal), printer_(printer), pause_(pause)
+{
+}
+
+void Dialogue::run()
+{
+    try {
+        for (;;) {
+            reset();
+            start_up();
+            recompute_and_show();
+            if (change_menu() == MenuExit::end) return;
+        }
+    } catch (const InputClosed&) {
+        // The keyboard is gone: end as item 13 does.
+    }
+}
+
+void Dialogue::reset()
+{
+    record_.reset();
+    results_ = StressResults{};
+    row_ = col_ = entry_phase_ = 0.0f;
+    title_asked_ = 0.0f;
+    title_pending_ = false;
+}
+
+void Dialogue::position() { screen_.locate(row_, col_); }
+
+void Dialogue::field_clear()
+{
+    position();
+    // Up to column 79: the end of line never lands on the last column.
+    screen_.write(std::string(static_cast<std::size_t>(80 - screen_.col()), ' '));
+    screen_.new_line();
+    position();
+}
+
+void Dialogue::clear_for_entry()
+{
+    col_ = entry_phase_ == 0.0f ? 1.0f : 35.0f;
+    field_clear();
+}
+
+void Dialogue::write_number(float value) { screen_.write(free_format(value)); }
+
+float Dialogue::read_number(std::string_view prompt, bool stay_on_line)
+{
+    screen_.write(prompt);
+    const int row = screen_.row();
+    const int col = screen_.col();
+    for (;;) {
+        const std::string typed = read_line(screen_, terminal_);
+        if (const auto value = parse_number(typed)) {
+            if (!stay_on_line) screen_.new_line();
+            return *value;
+        }
+        terminal_.bell();
+        erase_entry(screen_, row, col, typed.size());
+    }
+}
+
+std::string Dialogue::read_text(std::string_view prompt)
+{
+    screen_.write(prompt);
+    std::string typed = read_line(screen_, terminal_);
+    screen_.new_line();
+    return typed;
+}
+
+}  // namespace tbeam

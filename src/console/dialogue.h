@@ -1,0 +1,84 @@
+// The program's one screen and its dialogue: the first entry of a case, the
+// results beside the data, and the change menu that follows.
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "report/printer.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tbeam {
+
+class Dialogue {
+public:
+    using Clock = std::chrono::milliseconds;
+
+    Dialogue(Screen& screen, Terminal& terminal, Printer& printer,
+             Clock pause = std::chrono::milliseconds(1000));
+
+    // Runs case after case until item 13 or the end of the keyboard.
+    void run();
+
+    const CaseRecord& record() const { return record_; }
+    const StressResults& results() const { return results_; }
+
+    // Called after every recomputation has been shown (tests watch it).
+    std::function<void(const Dialogue&)> on_results_shown;
+
+private:
+    enum class MenuExit { new_case, end };
+
+    // start_up.cpp
+    void start_up();
+    void first_entry();
+    // results_panel.cpp
+    void recompute_and_show();
+    // change_menu.cpp
+    MenuExit change_menu();
+    void change_quantity(float number);
+    void change_identifier();
+    void show_notice(std::string_view notice);
+    // print_command.cpp
+    void print_report();
+
+    // Screen helpers shared by every state.
+    void position();
+    void field_clear();
+    void clear_for_entry();
+    void write_number(float value);
+
+    // Entries at the cursor. Each is echoed; a refused number rings the bell
+    // and is read again at the same place.
+    float read_number(std::string_view prompt, bool stay_on_line = false);
+    std::string read_text(std::string_view prompt);
+
+    // Every variable back to where a run starts.
+    void reset();
+
+    Screen& screen_;
+    Terminal& terminal_;
+    Printer& printer_;
+    Clock pause_;
+
+    CaseRecord record_;
+    StressResults results_;
+
+    // Where the next field starts, and which column clears start from (the
+    // prompt line's column 1, or the data column 35 during the first entry).
+    float row_ = 0.0f;
+    float col_ = 0.0f;
+    float entry_phase_ = 0.0f;
+
+    // The print title is asked once a case; its line goes with the first
+    // report that reaches the printer.
+    float title_asked_ = 0.0f;
+    bool title_pending_ = false;
+};
+
+}  // namespace tbeam

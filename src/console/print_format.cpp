@@ -1,0 +1,93 @@
+#include "console/print_format.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tbeam {
+
+std::string free_format(float value)
+{
+    std::string out;
+    // Minus zero is shown as zero.
+    out += value < 0.0f ? '-' : ' ';
+    if (std::isfinite(value)) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.7G", static_cast<double>(std::fabs(value)));
+        out += digits;
+    } else {
+        out = " ";
+        out += not_available;
+    }
+    out += ' ';
+    return out;
+}
+
+namespace {
+
+// The magnitude of `value` with `decimals` digits after the point, rounded
+// half away from zero on the exact binary value: the expansion printed with
+// 160 decimals is exact for every float, so the digit after the last kept
+// one decides alone.
+std::string rounded_magnitude(float value, int decimals)
+{
+    char exact[256];
+    std::snprintf(exact, sizeof exact, "%.160f", static_cast<double>(std::fabs(value)));
+    std::string s(exact);
+    const std::size_t point = s.find('.');
+    const std::size_t keep = decimals > 0 ? point + 1 + static_cast<std::size_t>(decimals) : point;
+    const bool up = s[keep == point ? point + 1 : keep] >= '5';
+    s.resize(keep);
+    if (up) {
+        std::size_t i = s.size();
+        for (;;) {
+            if (i == 0) {
+                s.insert(s.begin(), '1');
+                break;
+            }
+            --i;
+            if (s[i] == '.') continue;
+            if (s[i] == '9') {
+                s[i] = '0';
+                continue;
+            }
+            ++s[i];
+            break;
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string picture(std::string_view pic, float value)
+{
+    const std::size_t first = pic.find('#');
+    if (first == std::string_view::npos) return std::string(pic);
+    std::string out(pic.substr(0, first));
+    const std::string_view field = pic.substr(first);
+    const std::size_t width = field.size();
+    const std::size_t point = field.find('.');
+    const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(width - point - 1);
+
+    std::string number;
+    if (!std::isfinite(value)) {
+        number = std::string(not_available);
+    } else {
+        number = rounded_magnitude(value, decimals);
+        const bool zero = number.find_first_not_of("0.") == std::string::npos;
+        if (value < 0.0f && !zero) number.insert(number.begin(), '-');
+    }
+    if (number.size() < width) out.append(width - number.size(), ' ');
+    out += number;
+    return out;
+}
+
+float round_half_away(float value) { return std::round(value); }
+
+int next_zone_column(int col)
+{
+    const int zone = (col - 1) / print_zone_width + 1;
+    return zone * print_zone_width + 1;
+}
+
+}  // namespace tbeam

@@ -1,0 +1,30 @@
+// How numbers are written on the screen and on the printer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tbeam {
+
+// A value that cannot be computed is shown as this, never as digits.
+inline constexpr std::string_view not_available = "n.d.";
+
+// Free format: a sign position (blank or "-"), the magnitude in at most seven
+// significant digits, one trailing blank: " 2.5 ", "-155.2774 ", " 1E-05 ".
+std::string free_format(float value);
+
+// A number through a picture such as "SIGMA Af' = #####": the text before
+// the first '#' unchanged, then the value rounded half away from zero to the
+// picture's decimals and right-aligned in its '#' and '.' positions. A value
+// too wide is written whole.
+std::string picture(std::string_view pic, float value);
+
+// Nearest whole number, half-way values away from zero (2.5 -> 3, -2.5 -> -3).
+float round_half_away(float value);
+
+// Print zones: 14 columns wide, starting at columns 1, 15, 29, ...
+inline constexpr int print_zone_width = 14;
+// The first zone start strictly after column `col` (1-based).
+int next_zone_column(int col);
+
+}  // namespace tbeam

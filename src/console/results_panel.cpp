@@ -1,0 +1,43 @@
+// The five results beside the data, and the menu line below them.
+#include "console/dialogue.h"
+
+#include "console/print_format.h"
+
+#include <array>
+
+namespace tbeam {
+
+namespace {
+
+struct ResultRow {
+    int row;
+    std::string_view pic;
+    float StressResults::*value;
+};
+
+constexpr std::array<ResultRow, 5> result_rows{{
+    {7, "X = ##.#", &StressResults::x},
+    {9, "SIGMA cls = ###.#", &StressResults::sigma_cls},
+    {11, "Tau cls   = ##.#", &StressResults::tau_cls},
+    {17, "SIGMA Af' = #####", &StressResults::sigma_af_prime},
+    {19, "SIGMA Af  = ####", &StressResults::sigma_af},
+}};
+
+}  // namespace
+
+void Dialogue::recompute_and_show()
+{
+    results_ = check(record_);
+    for (const ResultRow& r : result_rows) {
+        col_ = 55;
+        row_ = static_cast<float>(r.row);
+        field_clear();
+        screen_.write(picture(r.pic, results_.*r.value));
+        screen_.new_line();
+    }
+    screen_.locate(24, 1);
+    screen_.write("(11=STAMPA)/(12=NUOVO CASO)/(13=USCITA)");
+    if (on_results_shown) on_results_shown(*this);
+}
+
+}  // namespace tbeam

@@ -1,0 +1,40 @@
+// What the dialogue needs of a terminal: keys in, the screen shown, a bell
+// and a pause. The real terminal and the tests' scripted keyboard both
+// provide it.
+#pragma once
+
+#include "console/screen.h"
+
+#include <chrono>
+
+namespace tbeam {
+
+enum class KeyKind {
+    character,     // printable ASCII, in `ch`
+    backspace,
+    enter,
+    end_of_file,   // Ctrl-D: ends the program when typed on an empty entry
+    closed,        // the keyboard is gone
+    other,         // anything else: ignored
+};
+
+struct Key {
+    KeyKind kind = KeyKind::other;
+    char ch = 0;
+};
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // Shows the screen as it now stands, then waits for the next key.
+    virtual Key read_key(const Screen& screen) = 0;
+    virtual void bell() = 0;
+    // Shows the screen and holds it; keys typed meanwhile wait for the next
+    // entry.
+    virtual void pause(const Screen& screen, std::chrono::milliseconds length) = 0;
+};
+
+// Thrown when the keyboard ends; the dialogue ends the program normally.
+struct InputClosed {};
+
+}  // namespace tbeam

@@ -1,0 +1,20 @@
+// The printed report of one case, as the bytes a dot-matrix printer takes
+// (Epson and IBM Proprinter control codes).
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+
+#include <string>
+
+namespace tbeam {
+
+// The printer set-up, the title line in double width when `with_title`, and
+// the data and stress lines in condensed print. Every line ends in CR LF.
+std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title);
+
+// The whole number a figure is cut to on paper: toward zero, in single
+// precision, safe for huge and non-finite values.
+float whole(float value);
+
+}  // namespace tbeam

@@ -1,0 +1,147 @@
+// Long random sequences of keys must never break the dialogue: after every
+// key the screen is sound, and after every recomputation the results shown
+// are those of the record, which changed in one item at most.
+#include "analysis/stress_check.h"
+#include "console/dialogue.h"
+#include "console/print_format.h"
+#include "scripted_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tbeam {
+namespace {
+
+class CheckedTerminal : public testing::ScriptedTerminal {
+public:
+    Key read_key(const Screen& screen) override
+    {
+        check_screen(screen);
+        if (screen.row_text(23).starts_with(" IDENTIFICAZIONE")) new_case = true;
+        return ScriptedTerminal::read_key(screen);
+    }
+    void check_screen(const Screen& s)
+    {
+        ASSERT_GE(s.row(), 1);
+        ASSERT_LE(s.row(), Screen::rows);
+        ASSERT_GE(s.col(), 1);
+        ASSERT_LE(s.col(), Screen::cols);
+        for (int r = 1; r <= Screen::rows; ++r) {
+            for (int c = 1; c <= Screen::cols; ++c) {
+                const char ch = s.at(r, c).ch;
+                ASSERT_TRUE(ch >= 32 && ch <= 126) << r << "," << c;
+            }
+        }
+        ASSERT_EQ(s.row_text(1).substr(53, 22), " VERIFICA A FLESSIONE ");
+        ASSERT_EQ(s.row_text(2).substr(53, 22), "  RETTA: TRAVE A 'T'  ");
+        for (int c = 54; c <= 75; ++c) ASSERT_TRUE(s.at(1, c).reverse && s.at(2, c).reverse);
+    }
+    bool new_case = true;
+};
+
+std::string random_number(std::mt19937& rng)
+{
+    static const std::vector<std::string> fixed{
+        "0", "-0", "1", "3", "4", "9", "10", "11", "12", "2.4", "0.3", "8.7", "9.2", "9.6", "10.2", "10.5",
+        "10.9", "-1", "-0.2", "1e30", "-1e30", "1e-30", "3.4e38", "1e39", "2,5", ".5", "5.", "", "abc", "1e",
+        "--1", "0x10", "nan", "inf", " 7 ", "12345678901234567890"};
+    std::uniform_int_distribution<int> pick(0, 2);
+    switch (pick(rng)) {
+    case 0: return fixed[std::uniform_int_distribution<std::size_t>(0, fixed.size() - 1)(rng)];
+    case 1: return std::to_string(std::uniform_int_distribution<int>(-5, 14)(rng));
+    default: {
+        const float v = std::uniform_real_distribution<float>(-100.0f, 100.0f)(rng);
+        return std::to_string(v);
+    }
+    }
+}
+
+std::string random_text(std::mt19937& rng)
+{
+    const int length = std::uniform_int_distribution<int>(0, 14)(rng);
+    std::string t;
+    for (int i = 0; i < length; ++i) t += static_cast<char>(std::uniform_int_distribution<int>(32, 126)(rng));
+    return t;
+}
+
+void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines)
+{
+    for (int i = 0; i < lines; ++i) {
+        const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+        if (kind == 0) {
+            // A Backspace storm in the middle of an entry.
+            std::string line = random_number(rng);
+            line += std::string(static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 30)(rng)), '\b');
+            line += random_number(rng);
+            keys.type(line);
+        } else if (kind == 1) {
+            keys.type(random_text(rng));
+        } else if (kind == 2) {
+            keys.type(std::string(static_cast<std::size_t>(std::uniform_int_distribution<int>(70, 100)(rng)), '7'));
+        } else if (kind == 3) {
+            keys.key({KeyKind::other, 0});
+            keys.type(random_number(rng));
+        } else {
+            keys.type(random_number(rng));
+        }
+    }
+}
+
+TEST(DialogueFuzz, NoKeySequenceBreaksTheScreenOrTheCase)
+{
+    std::mt19937 rng(20261222);
+    for (int sequence = 0; sequence < TBEAM_FUZZ_SEQUENCES; ++sequence) {
+        Screen screen;
+        CheckedTerminal keys;
+        testing::RecordingPrinter printer;
+        printer.refusals = sequence % 3;
+        // A plausible case first, then anything at all.
+        keys.lines({"T", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+        type_random_keys(keys, rng, std::uniform_int_distribution<int>(0, 200)(rng));
+        Dialogue dialogue(screen, keys, printer, std::chrono::milliseconds(0));
+
+        CaseRecord previous;
+        int recomputations = 0;
+        dialogue.on_results_shown = [&](const Dialogue& d) {
+            ++recomputations;
+            const StressResults expected = check(d.record());
+            const Screen& s = screen;
+            const struct {
+                int row;
+                const char* pic;
+                float value;
+            } rows[] = {{7, "X = ##.#", expected.x},
+                        {9, "SIGMA cls = ###.#", expected.sigma_cls},
+                        {11, "Tau cls   = ##.#", expected.tau_cls},
+                        {17, "SIGMA Af' = #####", expected.sigma_af_prime},
+                        {19, "SIGMA Af  = ####", expected.sigma_af}};
+            // Columns 55 to 79: the last column is outside every field and
+            // keeps what a result too wide for the screen left there.
+            for (const auto& r : rows) {
+                std::string shown = s.row_text(r.row).substr(54, 25);
+                shown.erase(shown.find_last_not_of(' ') + 1);
+                std::string want = picture(r.pic, r.value).substr(0, 25);
+                EXPECT_EQ(shown, want) << "sequence " << sequence << " row " << r.row;
+            }
+            if (!keys.new_case) {
+                int changed = 0;
+                for (int i = 0; i < item::count; ++i) {
+                    const float a = previous.get(i), b = d.record().get(i);
+                    if (!(a == b || (a != a && b != b))) ++changed;
+                }
+                EXPECT_LE(changed, 1) << "sequence " << sequence;
+            }
+            keys.new_case = false;
+            previous = d.record();
+        };
+        dialogue.run();
+        ASSERT_GE(recomputations, 1) << "sequence " << sequence;
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace tbeam

@@ -1,0 +1,135 @@
+// The printed report: exact bytes for the printer, and item 11 in the
+// dialogue.
+#include "console/dialogue.h"
+#include "report/report.h"
+#include "scripted_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace tbeam {
+namespace {
+
+using testing::RecordingPrinter;
+using testing::ScriptedTerminal;
+
+using namespace std::string_literals;
+
+const std::string setup = "\x1b@" "\x1b" "C\x00\x0b"s "\x1bX\x08\x48" "\x1bN\x0c";
+const std::string body =
+    "\x0f\r\n"
+    "TRAVE: T1   10 X 18    Mf= 300   T= 900   Af'= 1   Af= 3 \r\n"
+    "TENSIONI:     CLS= 16.7     ACC.= 612     Tau cls = 5 \r\n"
+    "\x12\r\n";
+const std::string first_report = setup + "\x1bW1" "Solaio 2\x1bW0\r\n" + body;
+const std::string later_report = setup + body;
+
+struct Session {
+    Screen screen;
+    ScriptedTerminal keys;
+    RecordingPrinter printer;
+    Dialogue dialogue{screen, keys, printer, std::chrono::milliseconds(0)};
+    Session() { keys.lines({"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"}); }
+};
+
+TEST(Report, FirstReportHasTheTitleLaterOnesDoNot)
+{
+    Session run;
+    run.keys.lines({"11", "Solaio 2", "11"});
+    run.dialogue.run();
+    ASSERT_EQ(run.printer.jobs.size(), 2u);
+    EXPECT_EQ(run.printer.jobs[0].second, first_report);
+    EXPECT_EQ(run.printer.jobs[1].second, later_report);
+    EXPECT_EQ(run.printer.jobs[0].first, "tbeam T1");
+    EXPECT_EQ(run.keys.last_seen().row_text(23).substr(0, 39), " NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
+}
+
+TEST(Report, TitleIsAskedOnThePromptLine)
+{
+    Session run;
+    run.keys.type("11");
+    run.dialogue.run();
+    const std::string row = run.keys.last_seen().row_text(23);
+    EXPECT_EQ(row, "TITOLO DI STAMPA " + std::string(63, ' '));
+    EXPECT_TRUE(run.printer.jobs.empty());
+}
+
+TEST(Report, NewCaseAsksTheTitleAgain)
+{
+    Session run;
+    run.keys.lines({"11", "Solaio 2", "12", "T1", "300", "900", "18", "2", "10", "40", "4", "1", "3", "11",
+                    "Solaio 2"});
+    run.dialogue.run();
+    ASSERT_EQ(run.printer.jobs.size(), 2u);
+    EXPECT_EQ(run.printer.jobs[1].second, first_report);
+}
+
+TEST(Report, MissingPrinterKeepsTheCaseAndTheTitleLine)
+{
+    Session run;
+    run.printer.refusals = 1;
+    run.keys.lines({"11", "Solaio 2", "11"});
+    run.dialogue.run();
+    ASSERT_EQ(run.keys.pauses().size(), 1u);
+    EXPECT_EQ(run.keys.pauses()[0].first, " *** STAMPANTE NON DISPONIBILE  " + std::string(48, ' '));
+    // The second try is not asked the title again, yet carries its line.
+    ASSERT_EQ(run.printer.jobs.size(), 1u);
+    EXPECT_EQ(run.printer.jobs[0].second, first_report);
+    EXPECT_EQ(run.dialogue.record().get(item::web), 10.0f);
+    EXPECT_EQ(run.keys.last_seen().row_text(7).substr(0, 37), "1.  ALTEZZA UTILE          (h)   = 18");
+}
+
+struct PieceCase {
+    std::string name;
+    int item_or_result;  // quantity item, or -1 SIGMA cls, -2 SIGMA Af, -3 Tau cls
+    float value;
+    std::string expected;  // the piece after its label
+    friend void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReportPieces : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(ReportPieces, AreCutAndWrittenInFreeFormat)
+{
+    const PieceCase& c = GetParam();
+    CaseRecord record;
+    StressResults results;
+    std::string label;
+    switch (c.item_or_result) {
+    case -1: results.sigma_cls = c.value; label = "CLS="; break;
+    case -2: results.sigma_af = c.value; label = "ACC.="; break;
+    case -3: results.tau_cls = c.value; label = "Tau cls ="; break;
+    default:
+        record.set(c.item_or_result, c.value);
+        label = c.item_or_result == item::moment ? "Mf=" : "T=";
+    }
+    const std::string bytes = build_report(record, results, false);
+    EXPECT_NE(bytes.find(label + c.expected), std::string::npos) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ReportPieces,
+    ::testing::Values(PieceCase{"MomentCutToKgcmThenKgm", item::moment, 123.5f, " 1.23 "},
+                      PieceCase{"ShearCut", item::shear, 900.9f, " 900 "},
+                      PieceCase{"NegativeShearCutTowardZero", item::shear, -900.9f, "-900 "},
+                      PieceCase{"ConcreteToOneDecimal", -1, 16.746f, " 16.7 "},
+                      PieceCase{"SteelWhole", -2, 612.02f, " 612 "},
+                      PieceCase{"TauWithoutDecimals", -3, 5.0579f, " 5 "},
+                      PieceCase{"NegativeSteelTowardZero", -2, -612.9f, "-612 "},
+                      PieceCase{"HugeSteel", -2, 3e38f, " 3E+38 "},
+                      PieceCase{"NotComputable", -1, std::numeric_limits<float>::quiet_NaN(), " n.d. "},
+                      PieceCase{"InfiniteTau", -3, std::numeric_limits<float>::infinity(), " n.d. "}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Report, WholeCutsTowardZeroWithoutOverflow)
+{
+    EXPECT_EQ(whole(2.9f), 2.0f);
+    EXPECT_EQ(whole(-2.9f), -2.0f);
+    EXPECT_EQ(whole(3e38f), 3e38f);
+    EXPECT_TRUE(std::isnan(whole(std::numeric_limits<float>::quiet_NaN())));
+}
+
+}  // namespace
+}  // namespace tbeam

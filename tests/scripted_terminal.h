@@ -1,0 +1,97 @@
+// A keyboard that types a script, and a printer that keeps every job, so
+// the whole dialogue runs in memory.
+#pragma once
+
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "report/printer.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tbeam::testing {
+
+class ScriptedTerminal : public Terminal {
+public:
+    // Each line is typed, then Enter. "\b" types Backspace, "\x04" Ctrl-D.
+    ScriptedTerminal& type(std::string_view line)
+    {
+        press(line);
+        keys_.push_back({KeyKind::enter, 0});
+        return *this;
+    }
+    // Keys without the Enter.
+    ScriptedTerminal& press(std::string_view line)
+    {
+        for (char c : line) {
+            if (c == '\b') {
+                keys_.push_back({KeyKind::backspace, 0});
+            } else if (c == '\x04') {
+                keys_.push_back({KeyKind::end_of_file, 0});
+            } else if (c >= 32 && c <= 126) {
+                keys_.push_back({KeyKind::character, c});
+            } else {
+                keys_.push_back({KeyKind::other, c});
+            }
+        }
+        return *this;
+    }
+    ScriptedTerminal& lines(std::initializer_list<std::string_view> all)
+    {
+        for (auto line : all) type(line);
+        return *this;
+    }
+    ScriptedTerminal& key(Key k)
+    {
+        keys_.push_back(k);
+        return *this;
+    }
+
+    Key read_key(const Screen& screen) override
+    {
+        ++reads_;
+        last_seen_ = screen;
+        if (keys_.empty()) return {KeyKind::closed, 0};
+        const Key k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+    void bell() override { ++bells_; }
+    void pause(const Screen& screen, std::chrono::milliseconds length) override
+    {
+        pauses_.push_back({screen.row_text(23), length});
+    }
+
+    int bells() const { return bells_; }
+    bool script_done() const { return keys_.empty(); }
+    // The screen as it stood when the keyboard was last read.
+    const Screen& last_seen() const { return last_seen_; }
+    const std::vector<std::pair<std::string, std::chrono::milliseconds>>& pauses() const { return pauses_; }
+
+private:
+    std::deque<Key> keys_;
+    int bells_ = 0;
+    long reads_ = 0;
+    Screen last_seen_;
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> pauses_;
+};
+
+class RecordingPrinter : public Printer {
+public:
+    bool print(const std::string& job_name, const std::string& bytes) override
+    {
+        if (refusals > 0) {
+            --refusals;
+            return false;
+        }
+        jobs.emplace_back(job_name, bytes);
+        return true;
+    }
+    int refusals = 0;  // how many jobs to refuse before taking any
+    std::vector<std::pair<std::string, std::string>> jobs;
+};
+
+}  // namespace tbeam::testing
