@@ -1,0 +1,37 @@
+// The real terminal, through ncurses. The only part of the program that
+// knows about curses.
+#pragma once
+
+#include "console/terminal.h"
+
+#include <optional>
+#include <string>
+
+namespace tbeam {
+
+// Thrown out of the dialogue when SIGINT, SIGTERM or SIGHUP arrives; the
+// program restores the terminal, then dies of the same signal.
+struct Interrupted {
+    int signal;
+};
+
+class CursesTerminal : public Terminal {
+public:
+    CursesTerminal() = default;
+    CursesTerminal(const CursesTerminal&) = delete;
+    CursesTerminal& operator=(const CursesTerminal&) = delete;
+    ~CursesTerminal() override { close(); }
+
+    // Takes over the terminal. On failure says why, and leaves the terminal
+    // as it was.
+    std::optional<std::string> open();
+    // Gives the terminal back as it was found. Safe to call more than once,
+    // from any way out of the program.
+    static void close();
+
+    Key read_key(const Screen& screen) override;
+    void bell() override;
+    void pause(const Screen& screen, std::chrono::milliseconds length) override;
+};
+
+}  // namespace tbeam

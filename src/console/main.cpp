@@ -1,0 +1,77 @@
+// tbeam: the stresses of a reinforced-concrete T-beam section, on one
+// screen. No arguments, no files: the keyboard, the screen, the printer.
+#include "console/curses_terminal.h"
+#include "console/dialogue.h"
+#include "report/cups_printer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#ifndef TBEAM_VERSION
+#define TBEAM_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* help_text =
+    "Uso: tbeam\n"
+    "Verifica a flessione retta e taglio di una sezione di trave a T in cemento\n"
+    "armato (tensioni ammissibili, coefficiente di omogeneizzazione n = 15).\n"
+    "Si usa dalla tastiera, in un terminale di almeno 80 colonne e 24 righe.\n"
+    "Unita': kg e cm; il momento si scrive in kgm.\n"
+    "Nel menu: il numero della grandezza da cambiare, 11 stampa, 12 nuovo caso,\n"
+    "13 uscita. La stampa va alla stampante predefinita di CUPS.\n";
+
+int usage_error(const char* arg)
+{
+    std::fprintf(stderr, "tbeam: argomento non previsto: %s\nUso: tbeam  (oppure tbeam --help, tbeam --version)\n", arg);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) {
+        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+            std::fputs(help_text, stdout);
+            return 0;
+        }
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+            std::printf("tbeam %s\n", TBEAM_VERSION);
+            return 0;
+        }
+        return usage_error(argv[1]);
+    }
+
+    tbeam::CursesTerminal terminal;
+    if (const auto problem = terminal.open()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    std::set_terminate([] {
+        tbeam::CursesTerminal::close();
+        std::fputs("tbeam: errore interno\n", stderr);
+        std::abort();
+    });
+
+    tbeam::CupsPrinter printer;
+    tbeam::Screen screen;
+    tbeam::Dialogue dialogue(screen, terminal, printer);
+    try {
+        dialogue.run();
+    } catch (const tbeam::Interrupted& interrupted) {
+        tbeam::CursesTerminal::close();
+        std::signal(interrupted.signal, SIG_DFL);
+        std::raise(interrupted.signal);
+        return 128 + interrupted.signal;
+    } catch (const std::exception& e) {
+        tbeam::CursesTerminal::close();
+        std::fprintf(stderr, "tbeam: %s\n", e.what());
+        return 1;
+    }
+    tbeam::CursesTerminal::close();
+    return 0;
+}
