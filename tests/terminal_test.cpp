@@ -1,0 +1,205 @@
+// The real program in a pseudo-terminal, read back through a terminal
+// emulator: what a user sees, and what is left of the terminal afterwards.
+#include "pty_session.h"
+#include "typical_case.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace tbeam {
+namespace {
+
+using testing::PtySession;
+
+std::vector<std::string> typical_rows()
+{
+    std::vector<std::string> rows;
+    std::istringstream in(testing::typical_screen);
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
+void type_typical_case(PtySession& term)
+{
+    term.type_lines({TBEAM_TYPICAL_KEYS});
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 23 && term.cursor_col() == 42; }));
+    term.settle(std::chrono::milliseconds(50));
+}
+
+// The screen as left by the dialogue, cell for cell, reverse video included.
+void expect_typical_screen(const PtySession& term, int rows)
+{
+    const auto expected = typical_rows();
+    for (int r = 1; r <= rows; ++r) EXPECT_EQ(term.row(r), expected[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const bool heading = (r == 1 || r == 2) && c >= 54 && c <= 75;
+            const bool prompt = r == 23 && c <= 39;
+            EXPECT_EQ(term.reverse(r, c), heading || prompt) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(term.cursor_row(), 23);
+    EXPECT_EQ(term.cursor_col(), 42);
+    EXPECT_TRUE(term.cursor_visible());
+}
+
+// The terminal as the program found it: normal screen, cursor shown, line
+// editing and echo back on.
+void expect_restored(const PtySession& term)
+{
+    EXPECT_FALSE(term.alternate_screen());
+    EXPECT_TRUE(term.cursor_visible());
+    const termios t = term.modes();
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+}
+
+TEST(Terminal, TypicalCaseOnAnEightyByTwentyFiveTerminal)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+    EXPECT_TRUE(term.alternate_screen());
+    type_typical_case(term);
+    expect_typical_screen(term, 25);
+    term.type_lines({"13"});
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_restored(term);
+}
+
+TEST(Terminal, TwentyFourRowsAreEnough)
+{
+    PtySession term(TBEAM_BINARY, 24, 80);
+    type_typical_case(term);
+    expect_typical_screen(term, 24);
+}
+
+TEST(Terminal, TooSmallTerminalSaysSoThenDrawsTheScreenWhenEnlarged)
+{
+    PtySession term(TBEAM_BINARY, 20, 70);
+    ASSERT_TRUE(term.wait_for_text(1, "almeno 80 colonne e 24 righe"));
+    // What is typed meanwhile is kept.
+    term.type_lines({TBEAM_TYPICAL_KEYS});
+    term.settle();
+    EXPECT_NE(term.row(1).find("almeno 80 colonne"), std::string::npos);
+    term.resize(25, 80);
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.settle();
+    expect_typical_screen(term, 25);
+}
+
+TEST(Terminal, ChangeCycleNoticeNewCaseAndEnd)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    term.type_lines({"4", "60"});
+    ASSERT_TRUE(term.wait_for_text(13, "(B)   = 60"));
+    ASSERT_TRUE(term.wait_for_text(9, "SIGMA cls =  13.0"));
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  605"));
+
+    term.type_lines({"3", "70"});
+    ASSERT_TRUE(term.wait_for_text(23, " *** DIMENSIONE INCOMPATIBILE  "));
+    EXPECT_EQ(term.row(23).substr(31), std::string(49, ' '));
+    ASSERT_TRUE(term.wait_for_text(23, "N. 3 :  NUOVO VALORE"));
+    term.type_lines({"20"});
+    ASSERT_TRUE(term.wait_for_text(11, "(b)   = 20"));
+
+    term.type_lines({"12"});
+    ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+    EXPECT_NE(term.row(4).find("10. n = 15"), std::string::npos);
+    EXPECT_EQ(term.row(13), std::string(80, ' '));
+    term.type_lines({"13"});  // an identifier now, not the end
+    term.settle();
+    EXPECT_EQ(term.wait_exit(std::chrono::milliseconds(100)), -1);
+}
+
+struct SignalCase {
+    std::string name;
+    int signo;
+    bool during_pause;
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TerminalSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalSignal, RestoresTheTerminalThenDiesOfTheSignal)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    if (GetParam().during_pause) {
+        type_typical_case(term);
+        term.type_lines({"3", "70"});
+        ASSERT_TRUE(term.wait_for_text(23, "DIMENSIONE INCOMPATIBILE"));
+    } else {
+        ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+        term.type("T");  // in the middle of an entry
+        ASSERT_TRUE(term.wait_until([&] { return term.cursor_col() == 43; }));
+    }
+    term.send_signal(GetParam().signo);
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam().signo);
+    expect_restored(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
+                         ::testing::Values(SignalCase{"TermDuringEntry", SIGTERM, false},
+                                           SignalCase{"InterruptDuringEntry", SIGINT, false},
+                                           SignalCase{"HangupDuringEntry", SIGHUP, false},
+                                           SignalCase{"TermDuringPause", SIGTERM, true},
+                                           SignalCase{"InterruptDuringPause", SIGINT, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Terminal, CtrlCTypedEndsLikeSigint)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+    term.type("\x03");
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    expect_restored(term);
+}
+
+TEST(Terminal, CtrlDOnAnEmptyEntryEndsNormally)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    term.type("\x04");
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_restored(term);
+}
+
+TEST(Terminal, SuspendRestoresTheTerminalAndResumeRedraws)
+{
+    // Job control needs a shell that owns the terminal.
+    PtySession term("/bin/bash", 25, 80, {"PS1=$ "}, {"--norc", "--noprofile", "-i"});
+    ASSERT_TRUE(term.wait_for_text(1, "$"));
+    term.type_lines({TBEAM_BINARY});
+    type_typical_case(term);
+    term.type("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(term.wait_until([&] { return !term.alternate_screen(); }));
+    // The shell has its terminal back and says the program is stopped.
+    ASSERT_TRUE(term.wait_until([&] {
+        for (int r = 1; r <= 25; ++r) {
+            if (term.row(r).find("Stopped") != std::string::npos) return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(term.cursor_visible());
+    term.type_lines({"fg"});
+    ASSERT_TRUE(term.wait_until([&] { return term.alternate_screen(); }));
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.settle();
+    expect_typical_screen(term, 25);
+}
+
+}  // namespace
+}  // namespace tbeam
