@@ -3,6 +3,7 @@
 #include "console/dialogue.h"
 #include "report/report.h"
 #include "scripted_terminal.h"
+#include "typical_case.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,8 @@ namespace {
 using testing::RecordingPrinter;
 using testing::ScriptedTerminal;
 
-using namespace std::string_literals;
-
-const std::string setup = "\x1b@" "\x1b" "C\x00\x0b"s "\x1bX\x08\x48" "\x1bN\x0c";
-const std::string body =
-    "\x0f\r\n"
-    "TRAVE: T1   10 X 18    Mf= 300   T= 900   Af'= 1   Af= 3 \r\n"
-    "TENSIONI:     CLS= 16.7     ACC.= 612     Tau cls = 5 \r\n"
-    "\x12\r\n";
-const std::string first_report = setup + "\x1bW1" "Solaio 2\x1bW0\r\n" + body;
-const std::string later_report = setup + body;
+using testing::first_report;
+using testing::later_report;
 
 struct Session {
     Screen screen;
