@@ -37,6 +37,13 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 
 test: test-release test-asan
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+	cp $(BUILD)/tbeam_*.deb .
+
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	./$(BUILD)/bench/bench_stress_check
