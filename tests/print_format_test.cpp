@@ -77,6 +77,11 @@ TEST(PrintFormat, RoundsHalfAwayFromZero)
     EXPECT_EQ(round_half_away(10.5f), 11.0f);
     EXPECT_EQ(round_half_away(-2.5f), -3.0f);
     EXPECT_EQ(round_half_away(2.4999998f), 2.0f);
+    EXPECT_EQ(round_half_away(-2.4999998f), -2.0f);
+    EXPECT_EQ(round_half_away(0.49999997f), 0.0f);
+    EXPECT_EQ(round_half_away(-0.5f), -1.0f);
+    EXPECT_EQ(round_half_away(1e30f), 1e30f);
+    EXPECT_TRUE(std::isnan(round_half_away(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(PrintFormat, ZonesAreFourteenWideAndAlwaysMoveOn)

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -186,9 +187,11 @@ int PtySession::wait_exit(ms timeout)
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (status_ == -1) {
         int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        rusage usage{};
+        const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
             status_ = status;
+            peak_rss_kib_ = usage.ru_maxrss;
             break;
         }
         if (std::chrono::steady_clock::now() > end) return -1;

@@ -56,6 +56,8 @@ public:
     // The terminal modes the program left on its terminal.
     termios modes() const;
     std::size_t bytes_received() const { return bytes_; }
+    // Peak resident memory of the program, in KiB, once it has ended.
+    long peak_rss_kib() const { return peak_rss_kib_; }
 
 private:
     bool pump(ms timeout);
@@ -75,6 +77,7 @@ private:
     VTermScreen* screen_ = nullptr;
     Props props_;
     std::size_t bytes_ = 0;
+    long peak_rss_kib_ = 0;
 };
 
 }  // namespace tbeam::testing

@@ -1,9 +1,6 @@
 #include "console/curses_terminal.h"
 
 #include <curses.h>
-#include <term.h>
-// term.h names its capabilities as macros; this one clashes with ours.
-#undef bell
 
 #include <array>
 #include <cerrno>
@@ -176,14 +173,11 @@ std::optional<std::string> CursesTerminal::open()
         return "tbeam: serve un terminale interattivo (ingresso e uscita)";
     }
     const char* type = std::getenv("TERM");
-    int err = 0;
-    if (type == nullptr || *type == '\0' || setupterm(type, STDOUT_FILENO, &err) != OK) {
-        return std::string("tbeam: tipo di terminale non utilizzabile: ") + (type && *type ? type : "(TERM non impostato)");
-    }
-    del_curterm(cur_term);
+    if (type == nullptr || *type == '\0') return "tbeam: tipo di terminale non utilizzabile: TERM non impostato";
 
     // Before curses starts, so that it leaves these signals to us.
     install_signal_handlers();
+    // An unknown type makes newterm fail without touching the terminal.
     term_screen = newterm(type, stdout, stdin);
     if (term_screen == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
     active = true;

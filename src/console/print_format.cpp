@@ -82,7 +82,13 @@ std::string picture(std::string_view pic, float value)
     return out;
 }
 
-float round_half_away(float value) { return std::round(value); }
+float round_half_away(float value)
+{
+    // The same as std::round, kept free of libm so the program starts and
+    // stays as small as a bare curses program; value - whole is exact.
+    const float whole = std::trunc(value);
+    return std::fabs(value - whole) >= 0.5f ? whole + std::copysign(1.0f, value) : whole;
+}
 
 int next_zone_column(int col)
 {
