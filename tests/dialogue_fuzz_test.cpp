@@ -84,6 +84,9 @@ void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines)
         } else if (kind == 3) {
             keys.key({KeyKind::other, 0});
             keys.type(random_number(rng));
+        } else if (kind == 4 && std::uniform_int_distribution<int>(0, 20)(rng) == 0) {
+            // Ctrl-D: ends the run when the entry is empty, else ignored.
+            keys.key({KeyKind::end_of_file, 0});
         } else {
             keys.type(random_number(rng));
         }

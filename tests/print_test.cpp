@@ -78,10 +78,11 @@ TEST(CupsPrinter, SendsEveryByteUntouched)
 TEST(CupsPrinter, PausedQueueStillTakesTheJob)
 {
     const std::string host = " -h " + (servers / "full" / "cups.sock").string();
-    run("cupsdisable" + host + " tbeam-test");
+    const std::string sbin = "PATH=$PATH:/usr/sbin:/sbin ";
+    run(sbin + "cupsdisable" + host + " tbeam-test");
     CupsPrinter printer;
     const bool taken = printer.print("tbeam paused", "x");
-    run("cupsenable" + host + " tbeam-test");
+    run(sbin + "cupsenable" + host + " tbeam-test");
     EXPECT_TRUE(taken);
 }
 
@@ -134,9 +135,10 @@ void expect_printer_missing(PrintSession& s, std::chrono::milliseconds bound)
     EXPECT_NE(s.term.row(7).find("(h)   = 18"), std::string::npos);
 }
 
-TEST(Printing, NoServerGivesTheNotice)
+TEST(Printing, KilledServerGivesTheNotice)
 {
-    PrintSession s("CUPS_SERVER=" + (servers / "no-such-server.sock").string());
+    ASSERT_TRUE(fs::exists(servers / "gone" / "cups.sock"));
+    PrintSession s(server_env("gone"));
     expect_printer_missing(s, 5s);
 }
 

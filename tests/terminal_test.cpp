@@ -110,6 +110,12 @@ TEST(Terminal, ChangeCycleNoticeNewCaseAndEnd)
     term.type_lines({"20"});
     ASSERT_TRUE(term.wait_for_text(11, "(b)   = 20"));
 
+    // Typed during the pause: kept for the entry that follows it.
+    term.type_lines({"3", "70", "30"});
+    ASSERT_TRUE(term.wait_for_text(23, " *** DIMENSIONE INCOMPATIBILE  "));
+    ASSERT_TRUE(term.wait_for_text(11, "(b)   = 30", std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(term.wait_for_text(23, " NUMERO DELLA GRANDEZZA DA MODIFICARE"));
+
     term.type_lines({"12"});
     ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
     EXPECT_NE(term.row(4).find("10. n = 15"), std::string::npos);
