@@ -36,13 +36,7 @@ Dialogue::MenuExit Dialogue::change_menu()
 
 void Dialogue::change_identifier()
 {
-    std::string identifier;
-    do {
-        row_ = 23;
-        clear_for_entry();
-        identifier = read_text(" NUOVO IDENTIFICATORE -> TRAVE (max 10 car.):");
-    } while (identifier.size() > max_identifier_length);
-    record_.set_identifier(identifier);
+    ask_identifier(" NUOVO IDENTIFICATORE -> TRAVE (max 10 car.):");
 
     row_ = 1;
     col_ = 12;

@@ -6,7 +6,7 @@
 
 namespace tbeam {
 
-Dialogue::Dialogue(Screen& screen, Terminal& terminal, Printer& printer, Clock pause)
+Dialogue::Dialogue(Screen& screen, Terminal& terminal, Printer& printer, std::chrono::milliseconds pause)
     : screen_(screen), terminal_(terminal), printer_(printer), pause_(pause)
 {
 }
@@ -67,6 +67,18 @@ float Dialogue::read_number(std::string_view prompt, bool stay_on_line)
         terminal_.bell();
         erase_entry(screen_, row, col, typed.size());
     }
+}
+
+void Dialogue::ask_identifier(std::string_view prompt)
+{
+    // Asked again on a clean prompt line while it is too long.
+    std::string identifier;
+    do {
+        row_ = 23;
+        clear_for_entry();
+        identifier = read_text(prompt);
+    } while (identifier.size() > max_identifier_length);
+    record_.set_identifier(std::move(identifier));
 }
 
 std::string Dialogue::read_text(std::string_view prompt)

@@ -17,10 +17,9 @@ namespace tbeam {
 
 class Dialogue {
 public:
-    using Clock = std::chrono::milliseconds;
-
+    // `pause` is how long a notice stays alone on the prompt line.
     Dialogue(Screen& screen, Terminal& terminal, Printer& printer,
-             Clock pause = std::chrono::milliseconds(1000));
+             std::chrono::milliseconds pause = std::chrono::milliseconds(1000));
 
     // Runs case after case until item 13 or the end of the keyboard.
     void run();
@@ -57,6 +56,7 @@ private:
     // and is read again at the same place.
     float read_number(std::string_view prompt, bool stay_on_line = false);
     std::string read_text(std::string_view prompt);
+    void ask_identifier(std::string_view prompt);
 
     // Every variable back to where a run starts.
     void reset();
@@ -64,7 +64,7 @@ private:
     Screen& screen_;
     Terminal& terminal_;
     Printer& printer_;
-    Clock pause_;
+    std::chrono::milliseconds pause_;
 
     CaseRecord record_;
     StressResults results_;

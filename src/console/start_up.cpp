@@ -49,13 +49,7 @@ void Dialogue::start_up()
     write_number(record_.get(item::modular_ratio));
     screen_.new_line();
 
-    std::string identifier;
-    do {
-        row_ = 23;
-        clear_for_entry();
-        identifier = read_text(" IDENTIFICAZIONE -> TRAVE (max 10 car.): ");
-    } while (identifier.size() > max_identifier_length);
-    record_.set_identifier(identifier);
+    ask_identifier(" IDENTIFICAZIONE -> TRAVE (max 10 car.): ");
 
     row_ = 23;
     clear_for_entry();
