@@ -83,11 +83,12 @@ TEST(Terminal, TwentyFourRowsAreEnough)
 TEST(Terminal, TooSmallTerminalSaysSoThenDrawsTheScreenWhenEnlarged)
 {
     PtySession term(TBEAM_BINARY, 20, 70);
-    ASSERT_TRUE(term.wait_for_text(1, "almeno 80 colonne e 24 righe"));
+    ASSERT_TRUE(term.wait_for_text(2, "servono almeno 80 colonne e 24 righe."));
+    EXPECT_EQ(term.row(1).substr(0, 26), "Terminale troppo piccolo: ");
     // What is typed meanwhile is kept.
     term.type_lines({TBEAM_TYPICAL_KEYS});
     term.settle();
-    EXPECT_NE(term.row(1).find("almeno 80 colonne"), std::string::npos);
+    EXPECT_NE(term.row(2).find("almeno 80 colonne"), std::string::npos);
     term.resize(25, 80);
     ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
     term.settle();

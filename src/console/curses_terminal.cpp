@@ -9,6 +9,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tbeam {
@@ -93,7 +94,9 @@ void draw(const Screen& screen)
     if (LINES < min_rows || COLS < min_cols) {
         if (!too_small_shown) {
             erase();
-            mvaddstr(0, 0, "Terminale troppo piccolo: servono almeno 80 colonne e 24 righe.");
+            // Short lines, so that even a narrow terminal shows them whole.
+            mvaddstr(0, 0, "Terminale troppo piccolo:");
+            mvaddstr(1, 0, "servono almeno 80 colonne e 24 righe.");
             too_small_shown = true;
             shown_valid = false;
         }
@@ -156,8 +159,10 @@ void wait_for_keys()
             pending_keys.push_back({KeyKind::closed, 0});
             return;
         }
-        // Readable yet nothing to read: the input has reached its end.
-        if ((fds[0].revents & POLLIN) && !got_any) {
+        // Readable, yet curses found nothing and nothing waits: the input
+        // has reached its end.
+        int waiting = 0;
+        if ((fds[0].revents & POLLIN) && !got_any && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
             pending_keys.push_back({KeyKind::closed, 0});
             return;
         }
@@ -204,6 +209,8 @@ void CursesTerminal::close()
 
 Key CursesTerminal::read_key(const Screen& screen)
 {
+    // A signal wins over keys typed ahead.
+    throw_if_signalled();
     while (pending_keys.empty()) {
         draw(screen);
         wait_for_keys();
