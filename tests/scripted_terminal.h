@@ -52,7 +52,6 @@ public:
 
     Key read_key(const Screen& screen) override
     {
-        ++reads_;
         last_seen_ = screen;
         if (keys_.empty()) return {KeyKind::closed, 0};
         const Key k = keys_.front();
@@ -74,7 +73,6 @@ public:
 private:
     std::deque<Key> keys_;
     int bells_ = 0;
-    long reads_ = 0;
     Screen last_seen_;
     std::vector<std::pair<std::string, std::chrono::milliseconds>> pauses_;
 };
