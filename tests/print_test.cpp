@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +27,16 @@ using namespace std::chrono_literals;
 
 const fs::path servers = TBEAM_PRINT_SERVERS;
 const fs::path spool = servers / "full" / "spool";
+
+// Everything here prints to the private server, whatever printer the
+// developer has chosen (PRINTER, LPDEST, ~/.cups/lpoptions).
+const bool private_server_only = [] {
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+    setenv("HOME", TBEAM_PRINT_SERVERS, 1);
+    setenv("CUPS_SERVER", (servers / "full" / "cups.sock").c_str(), 1);
+    return true;
+}();
 
 std::set<fs::path> job_files()
 {
