@@ -29,15 +29,18 @@ public:
         ASSERT_LE(s.row(), Screen::rows);
         ASSERT_GE(s.col(), 1);
         ASSERT_LE(s.col(), Screen::cols);
-        for (int r = 1; r <= Screen::rows; ++r) {
-            for (int c = 1; c <= Screen::cols; ++c) {
-                const char ch = s.at(r, c).ch;
-                ASSERT_TRUE(ch >= 32 && ch <= 126) << r << "," << c;
-            }
+        // Plain loops, one assertion: this runs after every key.
+        int bad_cell = 0;
+        for (int i = 0; i < Screen::rows * Screen::cols && bad_cell == 0; ++i) {
+            const char ch = s.at(i / Screen::cols + 1, i % Screen::cols + 1).ch;
+            if (ch < 32 || ch > 126) bad_cell = i + 1;
         }
+        ASSERT_EQ(bad_cell, 0) << "row " << (bad_cell - 1) / Screen::cols + 1;
         ASSERT_EQ(s.row_text(1).substr(53, 22), " VERIFICA A FLESSIONE ");
         ASSERT_EQ(s.row_text(2).substr(53, 22), "  RETTA: TRAVE A 'T'  ");
-        for (int c = 54; c <= 75; ++c) ASSERT_TRUE(s.at(1, c).reverse && s.at(2, c).reverse);
+        bool heading_reverse = true;
+        for (int c = 54; c <= 75; ++c) heading_reverse = heading_reverse && s.at(1, c).reverse && s.at(2, c).reverse;
+        ASSERT_TRUE(heading_reverse);
     }
     bool new_case = true;
 };
