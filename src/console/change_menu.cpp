@@ -58,9 +58,9 @@ void Dialogue::change_quantity(float number)
         // Numbers from 10.5 round to 11, which names no quantity: the value
         // typed for it is dropped.
         if (!record_.set(item, value)) return;
-        const bool web_too_wide = number == 3.0f && !record_.flange_fits();
-        const bool flange_too_narrow = number == 4.0f && !record_.flange_fits();
-        if (!web_too_wide && !flange_too_narrow) break;
+        // Only the exact numbers 3 and 4 are held to the width rule.
+        const bool width_typed = number == 3.0f || number == 4.0f;
+        if (!width_typed || record_.flange_fits()) break;
         show_notice(" *** DIMENSIONE INCOMPATIBILE  ");
     }
 
