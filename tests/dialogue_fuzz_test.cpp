@@ -87,6 +87,13 @@ void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines)
         } else if (kind == 3) {
             keys.key({KeyKind::other, 0});
             keys.type(random_number(rng));
+        } else if (kind == 4 && std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
+            // Whatever bytes a keyboard or a line might send, then Enter.
+            std::string raw;
+            const int length = std::uniform_int_distribution<int>(1, 24)(rng);
+            for (int b = 0; b < length; ++b) raw += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+            keys.bytes(raw);
+            keys.type("");
         } else if (kind == 4 && std::uniform_int_distribution<int>(0, 20)(rng) == 0) {
             // Ctrl-D: ends the run when the entry is empty, else ignored.
             keys.key({KeyKind::end_of_file, 0});

@@ -194,6 +194,30 @@ TEST(Dialogue, ControlKeysNeverReachTheScreen)
     EXPECT_EQ(run.dialogue.record().identifier(), "T1");
 }
 
+TEST(Dialogue, AccentedLettersAreTypedWithAnApostrophe)
+{
+    Session run;
+    // The euro sign rings and is not taken; è in a number makes it refused.
+    run.keys.bytes("Trav\xc3\xa8\xe2\x82\xac\r3\xc3\xa8" "0\r300\r");
+    run.dialogue.run();
+    EXPECT_EQ(run.dialogue.record().identifier(), "Trave'");
+    EXPECT_EQ(run.dialogue.record().get(item::moment), 30000.0f);
+    EXPECT_EQ(run.keys.bells(), 2);
+    EXPECT_EQ(trimmed(run.keys.last_seen(), 1).substr(0, 17), "9.  TRAVE: Trave'");
+}
+
+TEST(Dialogue, AnAccentedLetterObeysTheLastColumnRule)
+{
+    Session run;
+    // The prompt ends on column 25: 53 digits reach column 78, the letter
+    // lands on 79, and its apostrophe would take the last column.
+    run.keys.type("T1").press(std::string(53, '7')).bytes("\xc3\xa8");
+    run.dialogue.run();
+    const Screen& s = run.keys.last_seen();
+    EXPECT_EQ(s.row_text(23).substr(25), std::string(53, '7') + "e ");
+    EXPECT_EQ(run.keys.bells(), 1);
+}
+
 TEST(Dialogue, CtrlDOnAnEmptyEntryEndsOnlyThere)
 {
     Session run;

@@ -2,6 +2,7 @@
 // the whole dialogue runs in memory.
 #pragma once
 
+#include "console/key_decoder.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "report/printer.h"
@@ -37,6 +38,12 @@ public:
                 keys_.push_back({KeyKind::other, c});
             }
         }
+        return *this;
+    }
+    // Raw bytes as a keyboard sends them: escape sequences, UTF-8, ...
+    ScriptedTerminal& bytes(std::string_view raw)
+    {
+        for (const Key& k : decode_keys(raw)) keys_.push_back(k);
         return *this;
     }
     ScriptedTerminal& lines(std::initializer_list<std::string_view> all)

@@ -30,6 +30,10 @@ std::string read_line(Screen& screen, Terminal& terminal)
             break;
         case KeyKind::closed:
             throw InputClosed{};
+        case KeyKind::refused:
+            terminal.bell();
+            break;
+        case KeyKind::redraw:
         case KeyKind::other:
             break;
         }

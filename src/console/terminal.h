@@ -15,7 +15,9 @@ enum class KeyKind {
     enter,
     end_of_file,   // Ctrl-D: ends the program when typed on an empty entry
     closed,        // the keyboard is gone
-    other,         // anything else: ignored
+    redraw,        // Ctrl-L: the terminal repaints itself; no key of an entry
+    refused,       // a character the program cannot take: rings the bell
+    other,         // anything else (control keys, escape sequences): ignored
 };
 
 struct Key {
