@@ -106,7 +106,7 @@ bool PtySession::pump(ms timeout)
     char buffer[4096];
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
-    bytes_ += static_cast<std::size_t>(n);
+    output_.append(buffer, static_cast<std::size_t>(n));
     vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
     return true;
 }
@@ -199,6 +199,20 @@ int PtySession::wait_exit(ms timeout)
     }
     settle(ms(50));
     return status_;
+}
+
+void PtySession::damage(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+termios PtySession::fresh_modes()
+{
+    int master = -1, slave = -1;
+    termios t{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &t);
+        close(slave);
+        close(master);
+    }
+    return t;
 }
 
 termios PtySession::modes() const

@@ -55,7 +55,14 @@ public:
     int wait_exit(ms timeout = ms(10000));
     // The terminal modes the program left on its terminal.
     termios modes() const;
-    std::size_t bytes_received() const { return bytes_; }
+    std::size_t bytes_received() const { return output_.size(); }
+    // Every byte the program has written to its terminal.
+    const std::string& output() const { return output_; }
+    // Feeds bytes to the emulator as if they had reached the terminal from
+    // elsewhere: the picture is damaged behind the program's back.
+    void damage(std::string_view bytes);
+    // The modes of a new pseudo-terminal, as the program finds them.
+    static termios fresh_modes();
     // Peak resident memory of the program, in KiB, once it has ended.
     long peak_rss_kib() const { return peak_rss_kib_; }
 
@@ -76,7 +83,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     Props props_;
-    std::size_t bytes_ = 0;
+    std::string output_;
     long peak_rss_kib_ = 0;
 };
 

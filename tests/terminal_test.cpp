@@ -8,12 +8,21 @@
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tbeam {
 namespace {
 
 using testing::PtySession;
+using namespace std::chrono_literals;
+
+// Signals that dump core must not leave core files behind the tests.
+const bool no_core_files = [] {
+    const rlimit none{0, 0};
+    return setrlimit(RLIMIT_CORE, &none) == 0;
+}();
 
 std::vector<std::string> typical_rows()
 {
@@ -48,15 +57,33 @@ void expect_typical_screen(const PtySession& term, int rows)
     EXPECT_TRUE(term.cursor_visible());
 }
 
-// The terminal as the program found it: normal screen, cursor shown, line
-// editing and echo back on.
+// The terminal as the program found it: normal screen, cursor shown, every
+// mode as on a new terminal (line editing, echo, flow control...).
 void expect_restored(const PtySession& term)
 {
     EXPECT_FALSE(term.alternate_screen());
     EXPECT_TRUE(term.cursor_visible());
     const termios t = term.modes();
+    const termios fresh = PtySession::fresh_modes();
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
+    EXPECT_EQ(t.c_iflag, fresh.c_iflag);
+    EXPECT_EQ(t.c_oflag, fresh.c_oflag);
+    EXPECT_EQ(t.c_cflag, fresh.c_cflag);
+    EXPECT_EQ(t.c_lflag, fresh.c_lflag);
+}
+
+// Row 1 as it stands once the identifier has been taken.
+std::string identifier_row(const std::string& identifier)
+{
+    std::string row = "9.  TRAVE: " + identifier;
+    return row + std::string(53 - row.size(), ' ');
+}
+
+void wait_for_identifier_prompt(PtySession& term)
+{
+    ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_col() == 42; }));
 }
 
 TEST(Terminal, TypicalCaseOnAnEightyByTwentyFiveTerminal)
@@ -85,15 +112,112 @@ TEST(Terminal, TooSmallTerminalSaysSoThenDrawsTheScreenWhenEnlarged)
     PtySession term(TBEAM_BINARY, 20, 70);
     ASSERT_TRUE(term.wait_for_text(2, "servono almeno 80 colonne e 24 righe."));
     EXPECT_EQ(term.row(1).substr(0, 26), "Terminale troppo piccolo: ");
-    // What is typed meanwhile is kept.
-    term.type_lines({TBEAM_TYPICAL_KEYS});
+    term.resize(25, 80);
+    ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+    type_typical_case(term);
+    expect_typical_screen(term, 25);
+}
+
+TEST(Terminal, KeysTypedWhileTooSmallAreDroppedWithTheBell)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    term.resize(20, 70);
+    ASSERT_TRUE(term.wait_for_text(2, "servono almeno 80 colonne e 24 righe."));
+    const std::size_t before = term.output().size();
+    // Unseen, these would end the program and start a new case.
+    term.type_lines({"12", "13"});
+    ASSERT_TRUE(term.wait_until([&] { return term.output().find('\a', before) != std::string::npos; }));
     term.settle();
-    EXPECT_NE(term.row(2).find("almeno 80 colonne"), std::string::npos);
+    EXPECT_EQ(term.wait_exit(100ms), -1);
     term.resize(25, 80);
     ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
     term.settle();
     expect_typical_screen(term, 25);
+    // Ctrl-D still ends it while too small.
+    term.resize(20, 70);
+    ASSERT_TRUE(term.wait_for_text(2, "servono almeno"));
+    term.type("\x04");
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(Terminal, TheWindowSizeWinsOverLinesAndColumns)
+{
+    PtySession term(TBEAM_BINARY, 25, 80, {"LINES=20", "COLUMNS=70"});
+    type_typical_case(term);
+    expect_typical_screen(term, 25);
+    term.resize(20, 70);
+    ASSERT_TRUE(term.wait_for_text(2, "servono almeno"));
+    term.resize(24, 80);
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.settle();
+    expect_typical_screen(term, 24);
+}
+
+TEST(Terminal, CtrlLRepaintsADamagedPicture)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    term.damage("\x1b[2J\x1b[5;5Hrubbish\x1b[7m over the results\x1b[m");
+    ASSERT_NE(term.row(5).substr(4, 7), "   MOME");
+    term.type("\x0c");
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.settle();
+    expect_typical_screen(term, 25);
+}
+
+TEST(Terminal, AccentedLettersAndOtherCharacters)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    wait_for_identifier_prompt(term);
+    term.type("Trav\xc3\xa8\xe2\x82\xac\r");
+    ASSERT_TRUE(term.wait_for_text(23, "MOMENTO FLETTENTE"));
+    term.settle();
+    EXPECT_EQ(term.row(1).substr(0, 53), identifier_row("Trave'"));
+    EXPECT_NE(term.output().find('\a'), std::string::npos);
+    // An accented letter in a number: refused, and typed again.
+    term.type("3\xc3\xa8" "0\r");
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_col() == 26; }));
+    term.settle();
+    EXPECT_EQ(term.row(23).substr(25, 5), "     ");
+    term.type_lines({"300"});
+    ASSERT_TRUE(term.wait_for_text(5, "0.  MOMENTO FLETTENTE = 300"));
+}
+
+struct SequenceCase {
+    std::string name;
+    std::string keys;
+    friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeySequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(KeySequence, IsOneIgnoredKey)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    wait_for_identifier_prompt(term);
+    term.type(GetParam().keys);
+    // Longer than the escape delay, so that T is not taken as Alt+T.
+    std::this_thread::sleep_for(300ms);
+    term.type_lines({"T1"});
+    ASSERT_TRUE(term.wait_for_text(23, "MOMENTO FLETTENTE"));
+    term.settle();
+    EXPECT_EQ(term.row(1).substr(0, 53), identifier_row("T1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, KeySequence,
+                         ::testing::Values(SequenceCase{"CsiWithParameters", "\x1b[1;5D"},
+                                           SequenceCase{"HomeAsTmuxSendsIt", "\x1b[1~"},
+                                           SequenceCase{"ArrowInNormalCursorMode", "\x1b[B"},
+                                           SequenceCase{"Ss3", "\x1bOB"},
+                                           SequenceCase{"AltDigit", "\x1b" "5"},
+                                           SequenceCase{"LoneEscape", "\x1b"},
+                                           SequenceCase{"CtrlS", "\x13"},
+                                           SequenceCase{"CtrlQ", "\x11"},
+                                           SequenceCase{"CtrlSThenMoreKeys", "\x13" "\x1b[A"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Terminal, ChangeCycleNoticeNewCaseAndEnd)
 {
@@ -130,6 +254,7 @@ struct SignalCase {
     std::string name;
     int signo;
     bool during_pause;
+    std::string typed = {};  // the key that raises it, else it is sent
     friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -147,7 +272,11 @@ TEST_P(TerminalSignal, RestoresTheTerminalThenDiesOfTheSignal)
         term.type("T");  // in the middle of an entry
         ASSERT_TRUE(term.wait_until([&] { return term.cursor_col() == 43; }));
     }
-    term.send_signal(GetParam().signo);
+    if (GetParam().typed.empty()) {
+        term.send_signal(GetParam().signo);
+    } else {
+        term.type(GetParam().typed);
+    }
     const int status = term.wait_exit();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam().signo);
@@ -159,7 +288,16 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
                                            SignalCase{"InterruptDuringEntry", SIGINT, false},
                                            SignalCase{"HangupDuringEntry", SIGHUP, false},
                                            SignalCase{"TermDuringPause", SIGTERM, true},
-                                           SignalCase{"InterruptDuringPause", SIGINT, true}),
+                                           SignalCase{"InterruptDuringPause", SIGINT, true},
+                                           SignalCase{"CtrlBackslashDuringEntry", SIGQUIT, false, "\x1c"},
+                                           SignalCase{"QuitDuringPause", SIGQUIT, true},
+                                           SignalCase{"BrokenPipeDuringEntry", SIGPIPE, false},
+                                           SignalCase{"User1DuringEntry", SIGUSR1, false},
+                                           SignalCase{"AlarmDuringEntry", SIGALRM, false},
+                                           SignalCase{"CpuLimitDuringEntry", SIGXCPU, false},
+                                           SignalCase{"SegmentationFaultDuringEntry", SIGSEGV, false},
+                                           SignalCase{"AbortDuringEntry", SIGABRT, false},
+                                           SignalCase{"BusErrorDuringPause", SIGBUS, true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Terminal, CtrlCTypedEndsLikeSigint)

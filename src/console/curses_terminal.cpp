@@ -1,8 +1,14 @@
 #include "console/curses_terminal.h"
 
+#include "console/key_decoder.h"
+
 #include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; this one is also ours.
+#undef bell
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,7 +16,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tbeam {
 
@@ -21,8 +29,27 @@ namespace {
 constexpr int min_rows = 24;
 constexpr int min_cols = 80;
 
-volatile std::sig_atomic_t pending_signal = 0;
+// Signals whose default ends the process: each ends the program cleanly,
+// the terminal restored, then by the same signal.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+// Signals of a crash: only async-signal-safe calls can be made then.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+
+// Read by a print's watchdog thread too: an atomic, lock-free so that the
+// handler may set it.
+std::atomic<int> pending_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+volatile std::sig_atomic_t window_changed = 0;
 int wake_pipe[2] = {-1, -1};
+
+// Prepared at start for the crash handler: the terminal modes found, and
+// the bytes that leave the alternate screen, show the cursor and turn the
+// attributes and the keypad off.
+volatile std::sig_atomic_t emergency_armed = 0;
+termios found_modes{};
+char restore_bytes[256];
+std::size_t restore_length = 0;
 
 bool active = false;
 SCREEN* term_screen = nullptr;
@@ -33,14 +60,41 @@ bool shown_valid = false;
 bool too_small_shown = false;
 
 std::deque<Key> pending_keys;
+KeyDecoder decoder;
+// How long the rest of an escape sequence or of a character may take to
+// follow its first byte: ESCDELAY, as for curses programs, else 100 ms.
+int escape_delay_ms = 100;
 
-void on_signal(int signo)
+void wake_up()
 {
-    pending_signal = signo;
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
     errno = saved;
+}
+
+void on_signal(int signo)
+{
+    pending_signal = signo;
+    wake_up();
+}
+
+void on_window_change(int)
+{
+    window_changed = 1;
+    wake_up();
+}
+
+void on_crash(int signo)
+{
+    if (emergency_armed) {
+        emergency_armed = 0;
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &found_modes);
+        [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, restore_bytes, restore_length);
+    }
+    // The handler was reset on entry: this takes the default action, core
+    // dump included, whether the fault was real or the signal was sent.
+    raise(signo);
 }
 
 void throw_if_signalled()
@@ -60,7 +114,44 @@ void install_signal_handlers()
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a signal must wake the wait
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &sa, nullptr);
+    for (int signo : ending_signals) sigaction(signo, &sa, nullptr);
+    // The window's size is read from the terminal itself on every change
+    // (curses would trust LINES and COLUMNS when they are exported).
+    sa.sa_handler = on_window_change;
+    sigaction(SIGWINCH, &sa, nullptr);
+
+    struct sigaction crash {};
+    crash.sa_handler = on_crash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int signo : crash_signals) sigaction(signo, &crash, nullptr);
+}
+
+bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
+
+void prepare_emergency_restore()
+{
+    restore_length = 0;
+    for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
+        const char* s = tigetstr(name);
+        if (!capability_present(s)) continue;
+        for (; *s != '\0' && restore_length < sizeof restore_bytes; ++s) restore_bytes[restore_length++] = *s;
+    }
+    emergency_armed = 1;
+}
+
+// Cursor addressing is the least the screen needs: on a terminal without it
+// (dumb, an editor's shell buffer) everything would run together.
+std::optional<std::string> check_terminal_type(const char* type)
+{
+    int error = 0;
+    if (setupterm(type, STDOUT_FILENO, &error) != OK) {
+        return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
+    }
+    const bool addressable = capability_present(tigetstr("cup"));
+    del_curterm(cur_term);
+    if (!addressable) return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
+    return std::nullopt;
 }
 
 void drain_wake_pipe()
@@ -70,28 +161,38 @@ void drain_wake_pipe()
     }
 }
 
-Key translate(int ch)
+bool too_small() { return LINES < min_rows || COLS < min_cols; }
+
+// After a change of the window's size: curses takes the new size, and the
+// whole screen is drawn again. Returns whether there was one.
+bool follow_window_size()
 {
-    switch (ch) {
-    case KEY_BACKSPACE:
-    case 127:
-    case 8:
-        return {KeyKind::backspace, 0};
-    case KEY_ENTER:
-    case '\n':
-    case '\r':
-        return {KeyKind::enter, 0};
-    case 4:  // Ctrl-D
-        return {KeyKind::end_of_file, 0};
-    default:
-        if (ch >= 32 && ch <= 126) return {KeyKind::character, static_cast<char>(ch)};
-        return {KeyKind::other, 0};
+    if (!window_changed) return false;
+    window_changed = 0;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        resizeterm(ws.ws_row, ws.ws_col);
+    }
+    shown_valid = false;
+    return true;
+}
+
+// While the screen cannot be shown no key is taken, since nothing typed
+// could be seen: only Ctrl-D and Ctrl-L still do what they do.
+void take(const std::vector<Key>& keys)
+{
+    for (const Key& key : keys) {
+        if (too_small() && key.kind != KeyKind::end_of_file && key.kind != KeyKind::redraw) {
+            beep();
+            continue;
+        }
+        pending_keys.push_back(key);
     }
 }
 
 void draw(const Screen& screen)
 {
-    if (LINES < min_rows || COLS < min_cols) {
+    if (too_small()) {
         if (!too_small_shown) {
             erase();
             // Short lines, so that even a narrow terminal shows them whole.
@@ -99,6 +200,7 @@ void draw(const Screen& screen)
             mvaddstr(1, 0, "servono almeno 80 colonne e 24 righe.");
             too_small_shown = true;
             shown_valid = false;
+            clearok(curscr, TRUE);
         }
         refresh();
         return;
@@ -108,7 +210,7 @@ void draw(const Screen& screen)
         shown.fill(Cell{});
         too_small_shown = false;
         shown_valid = true;
-        clearok(curscr, TRUE);  // a full repaint after a resize or a suspend
+        clearok(curscr, TRUE);  // a full repaint after a resize, a suspend, Ctrl-L
     }
     const int rows = LINES < Screen::rows ? LINES : Screen::rows;
     for (int r = 1; r <= rows; ++r) {
@@ -130,31 +232,41 @@ void draw(const Screen& screen)
 // Blocks until a key, a signal or the end of the keyboard; queues the keys.
 void wait_for_keys()
 {
+    std::vector<Key> keys;
     for (;;) {
         throw_if_signalled();
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, -1);
+        const int ready = poll(fds, 2, decoder.incomplete() ? escape_delay_ms : -1);
         if (ready < 0 && errno != EINTR) {
             pending_keys.push_back({KeyKind::closed, 0});
             return;
         }
+        if (ready == 0) {
+            // The rest did not come: a lone ESC, or something cut short.
+            keys.clear();
+            decoder.expire(keys);
+            take(keys);
+            return;
+        }
         if (fds[1].revents) drain_wake_pipe();
         throw_if_signalled();
+        const bool resized = follow_window_size();
 
-        // curses may hold keys of its own (a resize, the rest of a burst):
-        // read everything there is without waiting.
+        // curses may hold bytes of its own (the rest of a burst): read
+        // everything there is without waiting. The keypad is off, so each
+        // byte comes as the terminal sent it and the decoder makes keys.
         bool got_any = false;
         for (;;) {
             const int ch = getch();
             if (ch == ERR) break;
+            if (ch < 0 || ch > 255) continue;  // KEY_RESIZE, already followed
             got_any = true;
-            if (ch == KEY_RESIZE) {
-                shown_valid = false;
-                continue;
-            }
-            pending_keys.push_back(translate(ch));
+            const char byte = static_cast<char>(ch);
+            keys.clear();
+            decoder.feed(std::string_view(&byte, 1), keys);
+            take(keys);
         }
-        if (!pending_keys.empty()) return;
+        if (!pending_keys.empty() || resized) return;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             pending_keys.push_back({KeyKind::closed, 0});
             return;
@@ -166,7 +278,9 @@ void wait_for_keys()
             pending_keys.push_back({KeyKind::closed, 0});
             return;
         }
-        if (got_any) return;  // only a resize: redraw and wait again
+        // Keys dropped: wait again. What a sequence has begun waits here for
+        // its rest.
+        if (got_any && !decoder.incomplete()) return;
     }
 }
 
@@ -179,21 +293,43 @@ std::optional<std::string> CursesTerminal::open()
     }
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') return "tbeam: tipo di terminale non utilizzabile: TERM non impostato";
+    if (const char* delay = std::getenv("ESCDELAY")) {
+        const int ms = std::atoi(delay);
+        if (ms > 0) escape_delay_ms = ms;
+    }
+
+    // The window's own size, whatever LINES and COLUMNS say: exported, they
+    // go stale as soon as the window is resized.
+    use_tioctl(TRUE);
+    if (auto problem = check_terminal_type(type)) return problem;
+    if (tcgetattr(STDIN_FILENO, &found_modes) != 0) return "tbeam: serve un terminale interattivo (ingresso e uscita)";
 
     // Before curses starts, so that it leaves these signals to us.
     install_signal_handlers();
-    // An unknown type makes newterm fail without touching the terminal.
     term_screen = newterm(type, stdout, stdin);
     if (term_screen == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
     active = true;
+    prepare_emergency_restore();
     std::atexit(close);
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    // Keys come as the bytes the terminal sends; the decoder knows them all,
+    // the sequences this terminal's description does not list included.
+    keypad(stdscr, FALSE);
+    meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     curs_set(1);
+    // No flow control: Ctrl-S would freeze the screen while keys go on being
+    // taken. curses keeps this as the program's mode (after a suspend too),
+    // and endwin gives back the modes found.
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= static_cast<tcflag_t>(~IXON);
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        def_prog_mode();
+    }
     shown_valid = false;
     return std::nullopt;
 }
@@ -202,28 +338,38 @@ void CursesTerminal::close()
 {
     if (!active) return;
     active = false;
+    emergency_armed = 0;
     endwin();
     delscreen(term_screen);
     term_screen = nullptr;
 }
 
+bool CursesTerminal::signal_pending() { return pending_signal != 0; }
+
 Key CursesTerminal::read_key(const Screen& screen)
 {
     // A signal wins over keys typed ahead.
     throw_if_signalled();
-    while (pending_keys.empty()) {
+    for (;;) {
+        while (pending_keys.empty()) {
+            draw(screen);
+            wait_for_keys();
+        }
+        const Key key = pending_keys.front();
+        pending_keys.pop_front();
+        if (key.kind != KeyKind::redraw) return key;
+        // Ctrl-L: what the terminal shows is thrown away and drawn anew.
+        shown_valid = false;
+        too_small_shown = false;
         draw(screen);
-        wait_for_keys();
     }
-    const Key key = pending_keys.front();
-    pending_keys.pop_front();
-    return key;
 }
 
 void CursesTerminal::bell() { beep(); }
 
 void CursesTerminal::pause(const Screen& screen, std::chrono::milliseconds length)
 {
+    throw_if_signalled();
     draw(screen);
     // Keys typed meanwhile stay in the terminal's queue for the next entry.
     using clock = std::chrono::steady_clock;

@@ -9,8 +9,9 @@
 
 namespace tbeam {
 
-// Thrown out of the dialogue when SIGINT, SIGTERM or SIGHUP arrives; the
-// program restores the terminal, then dies of the same signal.
+// Thrown out of the dialogue when a signal that ends the program arrives
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...); the program restores the
+// terminal, then dies of the same signal.
 struct Interrupted {
     int signal;
 };
@@ -28,6 +29,10 @@ public:
     // Gives the terminal back as it was found. Safe to call more than once,
     // from any way out of the program.
     static void close();
+
+    // Whether a signal has asked the program to end: long waits elsewhere
+    // (a print) give up on it.
+    static bool signal_pending();
 
     Key read_key(const Screen& screen) override;
     void bell() override;
