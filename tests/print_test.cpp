@@ -180,5 +180,25 @@ TEST(Printing, FrozenServerGivesTheNoticeWithinFiveSeconds)
     EXPECT_EQ(jobs.back(), testing::first_report);
 }
 
+TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
+{
+    PrintSession s(server_env("full"));
+    const pid_t cupsd = server_pid();
+    ASSERT_GT(cupsd, 0);
+    kill(cupsd, SIGSTOP);
+    s.term.type_lines({"11", "Solaio 2"});
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    s.term.send_signal(SIGINT);
+    const int status = s.term.wait_exit(3s);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    kill(cupsd, SIGCONT);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_LE(waited, 1s);
+    EXPECT_FALSE(s.term.alternate_screen());
+    EXPECT_TRUE(s.term.modes().c_lflag & ECHO);
+}
+
 }  // namespace
 }  // namespace tbeam

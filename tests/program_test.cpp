@@ -19,8 +19,9 @@ struct Outcome {
 };
 
 // Runs the program with standard input from /dev/null and both outputs
-// captured: no terminal anywhere.
-Outcome run_without_terminal(const std::vector<std::string>& args)
+// captured: no terminal anywhere. With `output_file`, standard output goes
+// there instead.
+Outcome run_without_terminal(const std::vector<std::string>& args, const char* output_file = nullptr)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
@@ -28,7 +29,7 @@ Outcome run_without_terminal(const std::vector<std::string>& args)
     if (pid == 0) {
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
-        dup2(out[1], 1);
+        dup2(output_file ? open(output_file, O_WRONLY) : out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
@@ -62,6 +63,35 @@ TEST(Program, HelpAndVersionNeedNoTerminal)
     const Outcome version = run_without_terminal({"--version"});
     EXPECT_EQ(exit_code(version.status), 0);
     EXPECT_EQ(version.out, "tbeam " TBEAM_VERSION "\n");
+}
+
+TEST(Program, HelpOrVersionThatCannotBeWrittenIsAnError)
+{
+    for (const char* arg : {"--help", "--version"}) {
+        const Outcome o = run_without_terminal({arg}, "/dev/full");
+        EXPECT_EQ(exit_code(o.status), 1) << arg;
+        EXPECT_NE(o.err.find("tbeam:"), std::string::npos) << arg;
+    }
+}
+
+TEST(Program, AnEmptyArgumentIsNamedAsTheShellWritesIt)
+{
+    const Outcome o = run_without_terminal({""});
+    EXPECT_EQ(exit_code(o.status), 2);
+    EXPECT_NE(o.err.find("argomento non previsto: ''\n"), std::string::npos) << o.err;
+}
+
+TEST(Program, TerminalWithoutCursorAddressingIsRefusedUntouched)
+{
+    testing::PtySession session(TBEAM_BINARY, 25, 80, {"TERM=dumb"});
+    const int status = session.wait_exit();
+    EXPECT_EQ(exit_code(status), 1);
+    EXPECT_EQ(session.output().find('\x1b'), std::string::npos);
+    EXPECT_NE(session.output().find("dumb"), std::string::npos) << session.output();
+    const termios t = session.modes();
+    const termios fresh = testing::PtySession::fresh_modes();
+    EXPECT_EQ(t.c_lflag, fresh.c_lflag);
+    EXPECT_EQ(t.c_iflag, fresh.c_iflag);
 }
 
 TEST(Program, AnyOtherArgumentIsAnError)

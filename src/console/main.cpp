@@ -4,10 +4,12 @@
 #include "console/dialogue.h"
 #include "report/cups_printer.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #ifndef TBEAM_VERSION
 #define TBEAM_VERSION "0"
@@ -26,8 +28,22 @@ constexpr const char* help_text =
 
 int usage_error(const char* arg)
 {
-    std::fprintf(stderr, "tbeam: argomento non previsto: %s\nUso: tbeam  (oppure tbeam --help, tbeam --version)\n", arg);
+    // An empty argument is named as the shell would write it.
+    std::fprintf(stderr, "tbeam: argomento non previsto: %s\nUso: tbeam  (oppure tbeam --help, tbeam --version)\n",
+                 *arg == '\0' ? "''" : arg);
     return 2;
+}
+
+// --help and --version: an answer that could not be written is a failure.
+int answer(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::fprintf(stderr, "tbeam: impossibile scrivere la risposta: %s\n", std::strerror(error));
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -35,14 +51,8 @@ int usage_error(const char* arg)
 int main(int argc, char** argv)
 {
     if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(help_text, stdout);
-            return 0;
-        }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::printf("tbeam %s\n", TBEAM_VERSION);
-            return 0;
-        }
+        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(help_text);
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer("tbeam " TBEAM_VERSION "\n");
         return usage_error(argv[1]);
     }
 
@@ -57,7 +67,8 @@ int main(int argc, char** argv)
         std::abort();
     });
 
-    tbeam::CupsPrinter printer;
+    // A signal ends a print's wait as it ends the keyboard's.
+    tbeam::CupsPrinter printer(tbeam::CursesTerminal::signal_pending);
     tbeam::Screen screen;
     tbeam::Dialogue dialogue(screen, terminal, printer);
     try {
