@@ -2,7 +2,7 @@
 // change; every row must be as the change leaves it and the rest unchanged.
 #include "analysis/stress_check.h"
 #include "console/dialogue.h"
-#include "console/print_format.h"
+#include "format/print_format.h"
 #include "scripted_terminal.h"
 
 #include <gtest/gtest.h>

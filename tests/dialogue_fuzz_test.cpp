@@ -3,7 +3,7 @@
 // are those of the record, which changed in one item at most.
 #include "analysis/stress_check.h"
 #include "console/dialogue.h"
-#include "console/print_format.h"
+#include "format/print_format.h"
 #include "scripted_terminal.h"
 
 #include <gtest/gtest.h>

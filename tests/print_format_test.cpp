@@ -1,5 +1,5 @@
 #include "console/number_entry.h"
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 #include <gtest/gtest.h>
 

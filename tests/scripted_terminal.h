@@ -86,17 +86,19 @@ private:
 
 class RecordingPrinter : public Printer {
 public:
-    bool print(const std::string& job_name, const std::string& bytes) override
+    bool print(const PrintJob& job) override
     {
         if (refusals > 0) {
             --refusals;
             return false;
         }
-        jobs.emplace_back(job_name, bytes);
+        jobs.emplace_back(job.name, job.raw);
+        pages.push_back(job.page ? job.page(Paper::a4) : std::string());
         return true;
     }
     int refusals = 0;  // how many jobs to refuse before taking any
     std::vector<std::pair<std::string, std::string>> jobs;
+    std::vector<std::string> pages;  // each job's page, on A4
 };
 
 }  // namespace tbeam::testing

@@ -2,7 +2,7 @@
 // that quantity, the identifier, the report, a new case or the end.
 #include "console/dialogue.h"
 
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 namespace tbeam {
 

@@ -2,7 +2,7 @@
 
 #include "console/line_input.h"
 #include "console/number_entry.h"
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 namespace tbeam {
 

@@ -2,6 +2,7 @@
 #include "console/dialogue.h"
 
 #include "report/report.h"
+#include "report/report_page.h"
 
 namespace tbeam {
 
@@ -15,9 +16,14 @@ void Dialogue::print_report()
         record_.set_print_title(read_text("TITOLO DI STAMPA "));
         title_pending_ = true;
     }
-    const std::string bytes = build_report(record_, results_, title_pending_);
-    const std::string job = record_.identifier().empty() ? "tbeam" : "tbeam " + record_.identifier();
-    if (printer_.print(job, bytes)) {
+    PrintJob job;
+    job.name = record_.identifier().empty() ? "tbeam" : "tbeam " + record_.identifier();
+    job.raw = build_report(record_, results_, title_pending_);
+    // Laid out only if the printer wants a page, for its paper.
+    job.page = [record = record_, results = results_, with_title = title_pending_](Paper paper) {
+        return build_page(record, results, with_title, paper);
+    };
+    if (printer_.print(job)) {
         title_pending_ = false;
     } else {
         // The case stays as it is: the user can mend the printer and ask again.

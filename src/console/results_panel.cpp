@@ -1,7 +1,7 @@
 // The five results beside the data, and the menu line below them.
 #include "console/dialogue.h"
 
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 #include <array>
 

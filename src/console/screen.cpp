@@ -1,6 +1,6 @@
 #include "console/screen.h"
 
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 #include <algorithm>
 

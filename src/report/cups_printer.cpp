@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -18,23 +20,18 @@ using clock = std::chrono::steady_clock;
 // libcups brings three dozen libraries (TLS, Kerberos, D-Bus, ...) whose
 // loading would triple the program's start-up time and memory; it is
 // loaded on the first report instead, and kept.
+#define TBEAM_CUPS_FUNCTIONS(X)                                                                              \
+    X(cupsServer) X(ippPort) X(cupsEncryption) X(httpConnect2) X(httpReconnect2) X(httpSetTimeout)          \
+    X(httpError) X(httpClose) X(httpGetFd) X(httpSeparateURI) X(cupsGetNamedDest) X(cupsFreeDests)           \
+    X(cupsGetOption) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsCheckDestSupported)                      \
+    X(cupsGetDestMediaDefault) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)              \
+    X(ippFindAttribute) X(ippGetString) X(ippGetInteger) X(ippGetStatusCode) X(cupsDoRequest)              \
+    X(cupsCreateJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)
+
 struct Cups {
-    decltype(&cupsServer) server = nullptr;
-    decltype(&ippPort) port = nullptr;
-    decltype(&cupsEncryption) encryption = nullptr;
-    decltype(&httpConnect2) connect = nullptr;
-    decltype(&httpReconnect2) reconnect = nullptr;
-    decltype(&httpSetTimeout) set_timeout = nullptr;
-    decltype(&httpError) error = nullptr;
-    decltype(&httpClose) close = nullptr;
-    decltype(&httpGetFd) get_fd = nullptr;
-    decltype(&cupsGetNamedDest) get_named_dest = nullptr;
-    decltype(&cupsFreeDests) free_dests = nullptr;
-    decltype(&cupsCreateJob) create_job = nullptr;
-    decltype(&cupsStartDocument) start_document = nullptr;
-    decltype(&cupsWriteRequestData) write_request_data = nullptr;
-    decltype(&cupsFinishDocument) finish_document = nullptr;
-    decltype(&cupsCancelJob2) cancel_job = nullptr;
+#define TBEAM_DECLARE(name) decltype(&::name) name = nullptr;
+    TBEAM_CUPS_FUNCTIONS(TBEAM_DECLARE)
+#undef TBEAM_DECLARE
     bool ready = false;
 };
 
@@ -51,15 +48,10 @@ const Cups& cups()
         Cups c;
         void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
         if (lib == nullptr) return c;
-        c.ready = bind(lib, "cupsServer", c.server) && bind(lib, "ippPort", c.port)
-                  && bind(lib, "cupsEncryption", c.encryption) && bind(lib, "httpConnect2", c.connect)
-                  && bind(lib, "httpReconnect2", c.reconnect) && bind(lib, "httpSetTimeout", c.set_timeout)
-                  && bind(lib, "httpError", c.error) && bind(lib, "httpClose", c.close) && bind(lib, "httpGetFd", c.get_fd)
-                  && bind(lib, "cupsGetNamedDest", c.get_named_dest) && bind(lib, "cupsFreeDests", c.free_dests)
-                  && bind(lib, "cupsCreateJob", c.create_job) && bind(lib, "cupsStartDocument", c.start_document)
-                  && bind(lib, "cupsWriteRequestData", c.write_request_data)
-                  && bind(lib, "cupsFinishDocument", c.finish_document)
-                  && bind(lib, "cupsCancelJob2", c.cancel_job);
+        c.ready = true;
+#define TBEAM_BIND(name) c.ready = bind(lib, #name, c.name) && c.ready;
+        TBEAM_CUPS_FUNCTIONS(TBEAM_BIND)
+#undef TBEAM_BIND
         return c;
     }();
     return loaded;
@@ -120,29 +112,31 @@ private:
     std::thread thread_;  // last: it starts once the rest exists
 };
 
-// A connection of our own to the print server, watched: the default one
+// A connection of our own to a print server, watched: the default one
 // waits for a silent server for a minute, or for ever inside a document.
 class Connection {
 public:
-    Connection(const Cups& c, const Wait& wait) : c_(c), wait_(wait)
+    Connection(const Cups& c, const char* host, int port, const Wait& wait) : c_(c), wait_(wait)
     {
-        http_ = c.connect(c.server(), c.port(), nullptr, AF_UNSPEC, c.encryption(), 1, 0, nullptr);
+        http_ = c.httpConnect2(host, port, nullptr, AF_UNSPEC, c.cupsEncryption(), 1, 0, nullptr);
         if (http_ == nullptr) return;
-        c.set_timeout(http_, poll_seconds, still_waiting, &wait_);
+        c.httpSetTimeout(http_, poll_seconds, still_waiting, &wait_);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - clock::now());
-        if (left.count() <= 0 || c.reconnect(http_, static_cast<int>(left.count()), nullptr) != 0) {
-            c.close(http_);
+        if (left.count() <= 0 || c.httpReconnect2(http_, static_cast<int>(left.count()), nullptr) != 0) {
+            c.httpClose(http_);
             http_ = nullptr;
             return;
         }
-        watchdog_ = std::make_unique<Watchdog>(c.get_fd(http_), wait_);
+        watchdog_ = std::make_unique<Watchdog>(c.httpGetFd(http_), wait_);
     }
+    // To the server the program prints to.
+    Connection(const Cups& c, const Wait& wait) : Connection(c, c.cupsServer(), c.ippPort(), wait) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection()
     {
         watchdog_.reset();
-        if (http_ != nullptr) c_.close(http_);
+        if (http_ != nullptr) c_.httpClose(http_);
     }
     http_t* get() const { return http_; }
 
@@ -161,12 +155,90 @@ void cancel(const Cups& c, const char* dest, int job)
     // Tried even when the program is asked to end, within the grace.
     constexpr auto grace = std::chrono::milliseconds(200);
     Connection http(c, Wait{clock::now() + grace, nullptr});
-    if (http.get() != nullptr) c.cancel_job(http.get(), dest, job, 0);
+    if (http.get() != nullptr) c.cupsCancelJob2(http.get(), dest, job, 0);
+}
+
+// What decides the form of a report: what a queue says of itself.
+struct Queue {
+    std::string uri;             // where to ask about it
+    std::string make_and_model;  // "Local Raw Printer", "Remote Printer", a driver's name
+    std::string device_uri;      // where it sends its jobs
+    std::string first_member;    // of a class
+    bool is_class = false;
+};
+
+enum class Form { raw, page, unknown };
+
+std::string text_of(const Cups& c, ipp_t* response, const char* name)
+{
+    ipp_attribute_t* a = c.ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const char* value = a != nullptr ? c.ippGetString(a, 0, nullptr) : nullptr;
+    return value != nullptr ? value : "";
+}
+
+// Get-Printer-Attributes for `uri` on `http`: nothing when no answer came.
+std::optional<Queue> ask_queue(const Cups& c, http_t* http, const std::string& uri)
+{
+    ipp_t* request = c.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    static const char* const wanted[] = {"printer-make-and-model", "printer-type", "device-uri", "member-uris"};
+    c.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+    ipp_t* response = c.cupsDoRequest(http, request, "/");  // takes the request
+    if (response == nullptr) return std::nullopt;
+    std::optional<Queue> q;
+    if (c.ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        q = Queue{uri, text_of(c, response, "printer-make-and-model"), text_of(c, response, "device-uri"),
+                  text_of(c, response, "member-uris"), false};
+        ipp_attribute_t* type = c.ippFindAttribute(response, "printer-type", IPP_TAG_ENUM);
+        q->is_class = type != nullptr && (c.ippGetInteger(type, 0) & CUPS_PRINTER_CLASS) != 0;
+    }
+    c.ippDelete(response);
+    return q;
+}
+
+// Raw for a raw queue, the page for one with a driver. A class speaks for
+// its first member; a queue without a driver that forwards to another
+// server (a "Remote Printer") for the queue there. Every answer within the
+// one deadline.
+Form decide(const Cups& c, http_t* http, const Queue& queue, const Wait& wait, int depth = 0)
+{
+    if (depth > 4) return Form::unknown;  // a class of forwards of classes...
+    if (queue.is_class) {
+        // The destination's own description names no members: ask.
+        const auto full = queue.first_member.empty() ? ask_queue(c, http, queue.uri) : std::optional<Queue>(queue);
+        if (!full || full->first_member.empty()) return Form::unknown;
+        const auto member = ask_queue(c, http, full->first_member);
+        return member ? decide(c, http, *member, wait, depth + 1) : Form::unknown;
+    }
+    if (queue.make_and_model == "Local Raw Printer") return Form::raw;
+    if (queue.make_and_model == "Remote Printer") {
+        char scheme[32], user[256], host[256], resource[1024];
+        int port = 0;
+        if (c.httpSeparateURI(HTTP_URI_CODING_ALL, queue.device_uri.c_str(), scheme, sizeof scheme, user,
+                              sizeof user, host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+            return Form::unknown;
+        }
+        Connection there(c, host, port, wait);
+        if (there.get() == nullptr) return Form::unknown;
+        const auto remote = ask_queue(c, there.get(), queue.device_uri);
+        return remote ? decide(c, there.get(), *remote, wait, depth + 1) : Form::unknown;
+    }
+    return Form::page;
+}
+
+// The paper a page is laid out for: the queue's default when it is A4 or
+// Letter, else A4.
+Paper default_paper(const Cups& c, http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
+{
+    cups_size_t size{};
+    if (c.cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) == 0) return Paper::a4;
+    const std::string media = size.media;
+    return media.find("letter") != std::string::npos && media.find("letter") < 8 ? Paper::letter : Paper::a4;
 }
 
 }  // namespace
 
-bool CupsPrinter::print(const std::string& job_name, const std::string& bytes)
+bool CupsPrinter::print(const PrintJob& job)
 {
     const Cups& c = cups();
     if (!c.ready) return false;
@@ -174,20 +246,47 @@ bool CupsPrinter::print(const std::string& job_name, const std::string& bytes)
     Connection http(c, wait);
     if (http.get() == nullptr) return false;
 
-    auto free_dest = [&c](cups_dest_t* d) { c.free_dests(1, d); };
-    std::unique_ptr<cups_dest_t, decltype(free_dest)> dest(c.get_named_dest(http.get(), nullptr, nullptr),
+    auto free_dest = [&c](cups_dest_t* d) { c.cupsFreeDests(1, d); };
+    std::unique_ptr<cups_dest_t, decltype(free_dest)> dest(c.cupsGetNamedDest(http.get(), nullptr, nullptr),
                                                            free_dest);
     // A failed connection shows as "no destination": look at the connection.
-    if (!dest || c.error(http.get()) != 0) return false;
+    if (!dest || c.httpError(http.get()) != 0) return false;
 
-    const int job = c.create_job(http.get(), dest->name, job_name.c_str(), 0, nullptr);
-    if (job == 0) return false;
-    if (c.start_document(http.get(), dest->name, job, job_name.c_str(), CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE) {
-        const bool sent = c.write_request_data(http.get(), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
-        // A refused document shows only here: the job would stay held.
-        if (c.finish_document(http.get(), dest->name) == IPP_STATUS_OK && sent) return true;
+    auto option = [&](const char* name) {
+        const char* value = c.cupsGetOption(name, dest->num_options, dest->options);
+        return std::string(value != nullptr ? value : "");
+    };
+    std::string uri = option("printer-uri-supported");
+    if (uri.empty()) uri = std::string("ipp://localhost/printers/") + dest->name;
+    const int type = std::atoi(option("printer-type").c_str());
+    const Queue queue{uri, option("printer-make-and-model"), option("device-uri"), "", (type & CUPS_PRINTER_CLASS) != 0};
+    const Form form = decide(c, http.get(), queue, wait);
+    if (form == Form::unknown) return false;
+
+    std::string document;
+    const char* format = CUPS_FORMAT_RAW;
+    if (form == Form::raw) {
+        document = job.raw;
+    } else {
+        if (!job.page) return false;
+        auto free_info = [&c](cups_dinfo_t* i) { c.cupsFreeDestInfo(i); };
+        std::unique_ptr<cups_dinfo_t, decltype(free_info)> info(c.cupsCopyDestInfo(http.get(), dest.get()), free_info);
+        // A printer that cannot take a page would print it as garbage.
+        if (!info || !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "document-format", CUPS_FORMAT_PDF)) {
+            return false;
+        }
+        document = job.page(default_paper(c, http.get(), dest.get(), info.get()));
+        format = CUPS_FORMAT_PDF;
     }
-    cancel(c, dest->name, job);
+
+    const int id = c.cupsCreateJob(http.get(), dest->name, job.name.c_str(), 0, nullptr);
+    if (id == 0) return false;
+    if (c.cupsStartDocument(http.get(), dest->name, id, job.name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
+        const bool sent = c.cupsWriteRequestData(http.get(), document.data(), document.size()) == HTTP_STATUS_CONTINUE;
+        // A refused document shows only here: the job would stay held.
+        if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) return true;
+    }
+    cancel(c, dest->name, id);
     return false;
 }
 

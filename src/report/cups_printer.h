@@ -17,10 +17,14 @@ public:
     // yes the print ends at once, as a failure.
     explicit CupsPrinter(bool (*give_up)() = nullptr) : give_up_(give_up) {}
 
-    // One raw job (no filters, so the printer's control codes arrive as
-    // they are) to the default destination, found as every CUPS client
-    // finds it: PRINTER, LPDEST, the user's lpoptions, the server's default.
-    bool print(const std::string& job_name, const std::string& bytes) override;
+    // One job to the default destination, found as every CUPS client finds
+    // it: PRINTER, LPDEST, the user's lpoptions, the server's default. A raw
+    // queue (a dot-matrix printer) gets the raw bytes, unfiltered so that
+    // its control codes arrive as they are; any other queue gets the page,
+    // if it takes PDF.
+    bool print(const PrintJob& job) override;
+    // The raw bytes alone.
+    bool print(const std::string& job_name, const std::string& bytes) { return print(PrintJob{job_name, bytes, {}}); }
 
 private:
     bool (*give_up_)();

@@ -1,16 +1,29 @@
 // Where a finished report goes.
 #pragma once
 
+#include "report/paper.h"
+
+#include <functional>
 #include <string>
 
 namespace tbeam {
+
+// One report in both its forms: the printer decides which one it sends.
+struct PrintJob {
+    std::string name;
+    // The bytes for a dot-matrix printer (Epson and IBM Proprinter codes).
+    std::string raw;
+    // The page as a PDF document, laid out for the paper of the printer;
+    // empty when only the raw form exists.
+    std::function<std::string(Paper)> page;
+};
 
 class Printer {
 public:
     virtual ~Printer() = default;
     // Hands one report to the printer as one job. False when the printer
     // could not take it; nothing was printed then.
-    virtual bool print(const std::string& job_name, const std::string& bytes) = 0;
+    virtual bool print(const PrintJob& job) = 0;
 };
 
 }  // namespace tbeam

@@ -1,6 +1,6 @@
 #include "report/report.h"
 
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 #include <cmath>
 
@@ -46,6 +46,38 @@ private:
 
 float whole(float value) { return std::trunc(value); }
 
+std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results)
+{
+    ReportWriter data;
+    data.text("TRAVE: ");
+    data.text(record.identifier());
+    data.text("  ");
+    data.number(record.get(item::web));
+    data.text("X");
+    data.number(record.get(item::depth));
+    data.text("   Mf=");
+    data.number(whole(record.get(item::moment)) / 100.0f);  // kg*cm to kg*m
+    data.text("  T=");
+    data.number(whole(record.get(item::shear)));
+    data.text("  Af'=");
+    data.number(record.get(item::steel_compr));
+    data.text("  Af=");
+    data.number(record.get(item::steel_tension));
+
+    ReportWriter stresses;
+    stresses.text("TENSIONI:");
+    stresses.next_zone();
+    stresses.text("CLS=");
+    stresses.number(whole(results.sigma_cls * 10.0f) / 10.0f);
+    stresses.next_zone();
+    stresses.text("ACC.=");
+    stresses.number(whole(results.sigma_af));
+    stresses.next_zone();
+    stresses.text("Tau cls =");
+    stresses.number(whole(results.tau_cls * 10.0f) / 10.0f);
+    return {data.take(), stresses.take()};
+}
+
 std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title)
 {
     ReportWriter out;
@@ -61,35 +93,10 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
     }
     out.code({condensed_on});
     out.end_line();
-
-    out.text("TRAVE: ");
-    out.text(record.identifier());
-    out.text("  ");
-    out.number(record.get(item::web));
-    out.text("X");
-    out.number(record.get(item::depth));
-    out.text("   Mf=");
-    out.number(whole(record.get(item::moment)) / 100.0f);  // kg*cm to kg*m
-    out.text("  T=");
-    out.number(whole(record.get(item::shear)));
-    out.text("  Af'=");
-    out.number(record.get(item::steel_compr));
-    out.text("  Af=");
-    out.number(record.get(item::steel_tension));
-    out.end_line();
-
-    out.text("TENSIONI:");
-    out.next_zone();
-    out.text("CLS=");
-    out.number(whole(results.sigma_cls * 10.0f) / 10.0f);
-    out.next_zone();
-    out.text("ACC.=");
-    out.number(whole(results.sigma_af));
-    out.next_zone();
-    out.text("Tau cls =");
-    out.number(whole(results.tau_cls * 10.0f) / 10.0f);
-    out.end_line();
-
+    for (const std::string& line : report_lines(record, results)) {
+        out.text(line);
+        out.end_line();
+    }
     out.code({condensed_off});
     out.end_line();
     return out.take();

@@ -5,6 +5,7 @@
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 
+#include <array>
 #include <string>
 
 namespace tbeam {
@@ -12,6 +13,10 @@ namespace tbeam {
 // The printer set-up, the title line in double width when `with_title`, and
 // the data and stress lines in condensed print. Every line ends in CR LF.
 std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title);
+
+// The data line ("TRAVE: ...") and the stress line ("TENSIONI: ..."), as
+// printed in condensed type, without their line ends.
+std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results);
 
 // The whole number a figure is cut to on paper: toward zero, in single
 // precision, safe for huge and non-finite values.

@@ -1,4 +1,4 @@
-#include "console/print_format.h"
+#include "format/print_format.h"
 
 #include <cmath>
 #include <cstdio>

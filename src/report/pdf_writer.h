@@ -1,0 +1,50 @@
+// A one-page PDF 1.4 document: text in the standard Type 1 fonts (not
+// embedded, so any reader has them), lines, outlines and dots. The only part
+// of the program that knows PDF syntax.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tbeam {
+
+enum class Font { courier, helvetica, helvetica_bold };
+
+class PdfPage {
+public:
+    // Points (1/72 inch); the origin is the top left corner and y grows
+    // downwards, as a page is read.
+    PdfPage(float width, float height) : width_(width), height_(height) {}
+
+    float width() const { return width_; }
+    float height() const { return height_; }
+
+    // `text` is Windows-1252 (WinAnsi), the encoding of the standard fonts:
+    // "\xb7" is the middle dot. (x, y) is the start of its baseline.
+    void text(float x, float y, Font font, float size, std::string_view text);
+    void line(float x1, float y1, float x2, float y2, float width);
+    // A line of `dash` points drawn, `gap` points left out, and so on.
+    void dashed_line(float x1, float y1, float x2, float y2, float width, float dash, float gap);
+    // A closed outline, filled in grey (0 black to 1 white) under it.
+    void polygon(const std::vector<std::pair<float, float>>& points, float width, float fill_grey);
+    void dot(float x, float y, float radius);
+
+    // The whole file: same page, same bytes (no dates, no random ids).
+    std::string document() const;
+
+    // The advance of text in Courier, every character the same.
+    static float courier_width(float size, std::size_t characters) { return 0.6f * size * static_cast<float>(characters); }
+
+private:
+    void put(std::initializer_list<std::string_view> pieces);
+    void point(float x, float y);
+
+    float width_;
+    float height_;
+    std::string content_;
+};
+
+}  // namespace tbeam
