@@ -38,10 +38,10 @@ const bool private_server_only = [] {
     return true;
 }();
 
-std::set<fs::path> job_files()
+std::set<fs::path> job_files(const fs::path& dir = spool)
 {
     std::set<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(spool)) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().filename().string().starts_with("d")) files.insert(entry.path());
     }
     return files;
@@ -53,10 +53,10 @@ std::string contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> new_jobs(const std::set<fs::path>& before)
+std::vector<std::string> new_jobs(const std::set<fs::path>& before, const fs::path& dir = spool)
 {
     std::vector<std::string> jobs;
-    for (const auto& f : job_files()) {
+    for (const auto& f : job_files(dir)) {
         if (!before.count(f)) jobs.push_back(contents(f));
     }
     return jobs;  // in job order: the names are numbered
@@ -100,10 +100,17 @@ TEST(CupsPrinter, PausedQueueStillTakesTheJob)
 // The program, typed at through a terminal, printing the typical case.
 class PrintSession {
 public:
-    explicit PrintSession(const std::string& env) : term(TBEAM_BINARY, 25, 80, {env})
+    // `printer` names the queue; else the server's default, the raw one.
+    explicit PrintSession(const std::string& env, const std::string& printer = "")
+        : term(TBEAM_BINARY, 25, 80, environment(env, printer))
     {
         term.type_lines({TBEAM_TYPICAL_KEYS});
         EXPECT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    }
+    static std::vector<std::string> environment(const std::string& env, const std::string& printer)
+    {
+        if (printer.empty()) return {env};
+        return {env, "PRINTER=" + printer};
     }
     void wait_for_item_prompt()
     {
@@ -178,6 +185,256 @@ TEST(Printing, FrozenServerGivesTheNoticeWithinFiveSeconds)
     const auto jobs = new_jobs(before);
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back(), testing::first_report);
+}
+
+// What a command prints, and how it ended.
+struct ToolOutput {
+    int status = -1;
+    std::string out;
+};
+
+ToolOutput run_tool(const std::string& command)
+{
+    ToolOutput result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+    result.status = pclose(pipe);
+    return result;
+}
+
+fs::path saved(const std::string& bytes, const std::string& name)
+{
+    const fs::path file = servers / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// Text with every run of blanks made one, as pdftotext gives it back.
+std::string squeezed(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n')) continue;
+        if (c == '\n' && !out.empty() && out.back() == ' ') out.pop_back();
+        out += c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The two report lines of the typical case, as the dot-matrix sheet has them.
+std::vector<std::string> report_lines()
+{
+    std::vector<std::string> lines;
+    std::string body = testing::report_body;
+    for (std::size_t at; (at = body.find("\r\n")) != std::string::npos; body.erase(0, at + 2)) {
+        lines.push_back(body.substr(0, at));
+    }
+    return {lines[1], lines[2]};
+}
+
+// What pdfinfo says of one thing.
+std::string info_value(const std::string& info, const std::string& name)
+{
+    const std::size_t at = info.find(name + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t start = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+// A page checked as a reader would take it: a sound PDF of one page.
+std::string checked_page_text(const std::string& pdf, const std::string& name)
+{
+    const fs::path file = saved(pdf, name + ".pdf");
+    EXPECT_EQ(run_tool("qpdf --check " + file.string() + " >/dev/null 2>&1").status, 0) << name;
+    const std::string info = run_tool("pdfinfo " + file.string()).out;
+    EXPECT_EQ(info_value(info, "Pages"), "1") << info;
+    EXPECT_EQ(info_value(info, "PDF version"), "1.4") << info;
+    return run_tool("pdftotext -raw " + file.string() + " -").out;
+}
+
+// The page rendered in grey, 2 pixels a point.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+
+    // The lengths of the dark runs of pixels along row y.
+    std::vector<int> runs(int y) const
+    {
+        std::vector<int> found;
+        int length = 0;
+        for (int x = 0; x <= width; ++x) {
+            if (x < width && pixels[static_cast<std::size_t>(y * width + x)] < 128) {
+                ++length;
+            } else if (length > 0) {
+                found.push_back(length);
+                length = 0;
+            }
+        }
+        return found;
+    }
+    int longest_run(int y) const
+    {
+        const auto r = runs(y);
+        return r.empty() ? 0 : *std::max_element(r.begin(), r.end());
+    }
+};
+
+Picture rendered(const std::string& pdf, const std::string& name)
+{
+    const fs::path file = saved(pdf, name + ".pdf");
+    const fs::path prefix = servers / name;
+    EXPECT_EQ(run_tool("pdftoppm -r 144 -gray -singlefile " + file.string() + " " + prefix.string()).status, 0);
+    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Picture p;
+    in >> magic >> p.width >> p.height >> maximum;
+    in.get();
+    p.pixels.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+    in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
+    EXPECT_EQ(magic, "P5");
+    return p;
+}
+
+void print_twice_with_title(PrintSession& s)
+{
+    s.term.type_lines({"11"});
+    ASSERT_TRUE(s.term.wait_for_text(23, "TITOLO DI STAMPA"));
+    s.term.type_lines({"Solaio 2"});
+    s.wait_for_item_prompt();
+    s.term.type_lines({"11"});
+    s.wait_for_item_prompt();
+    s.term.type_lines({"13"});
+    ASSERT_EQ(s.term.wait_exit(), 0);
+}
+
+TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnlyOnTheFirst)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"), "tbeam-pdf");
+    print_twice_with_title(s);
+    const auto jobs = new_jobs(before);
+    ASSERT_EQ(jobs.size(), 2u);
+
+    const std::string first = checked_page_text(jobs[0], "first");
+    const std::string later = checked_page_text(jobs[1], "later");
+    EXPECT_NE(first.find("Solaio 2\n"), std::string::npos) << first;
+    EXPECT_EQ(later.find("Solaio 2"), std::string::npos) << later;
+    for (const std::string& line : report_lines()) {
+        EXPECT_NE(squeezed(first).find(squeezed(line) + "\n"), std::string::npos) << line << "\n" << first;
+        EXPECT_NE(squeezed(later).find(squeezed(line) + "\n"), std::string::npos) << line;
+    }
+    // The queue's default paper.
+    EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "first.pdf").string()).out, "Page size"),
+              "612 x 792 pts (letter)");
+
+    // The same case and title print the same bytes, run after run.
+    const auto before_again = job_files();
+    PrintSession again(server_env("full"), "tbeam-pdf");
+    again.term.type_lines({"11", "Solaio 2"});
+    again.wait_for_item_prompt();
+    ASSERT_TRUE(again.term.wait_until([&] { return new_jobs(before_again).size() == 1; }));
+    EXPECT_EQ(new_jobs(before_again)[0], jobs[0]);
+}
+
+TEST(PagePrinting, TheNeutralAxisIsDrawnWhereTheScaleGivesIt)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"), "tbeam-pdf");
+    s.term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() == 1; }));
+    const Picture page = rendered(new_jobs(before)[0], "drawing");
+    ASSERT_GT(page.height, 0);
+
+    // The flange's top edge is the first long line, the web's bottom edge
+    // (at h + h' = 20 cm) the last one; the dashed line lies between.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y) {
+        if (page.longest_run(y) >= 60) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    ASSERT_GT(top, 0);
+    ASSERT_GT(bottom - top, 100);
+    double dashed_rows = 0, dashed_sum = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const auto runs = page.runs(y);
+        const auto dashes = std::count_if(runs.begin(), runs.end(), [](int n) { return n >= 8 && n <= 16; });
+        if (dashes >= 10) {
+            ++dashed_rows;
+            dashed_sum += y;
+        }
+    }
+    ASSERT_GT(dashed_rows, 0);
+    const double x = 5.2379, depth = 20.0;  // the typical case's neutral axis, and the web's depth
+    const double expected = (top + 1) + x / depth * ((bottom - 1) - (top + 1));
+    EXPECT_NEAR(dashed_sum / dashed_rows, expected, 3.0);
+}
+
+TEST(PagePrinting, AnImpossibleCaseHasTheFiguresAsNotAvailableAndNoDrawing)
+{
+    const auto before = job_files();
+    PtySession term(TBEAM_BINARY, 25, 80, {server_env("full"), "PRINTER=tbeam-pdf"});
+    term.type_lines({"T1", "300", "900", "18", "2", "0", "40", "4", "1", "3"});  // no web
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  = n.d."));
+    term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(term.wait_until([&] { return new_jobs(before).size() == 1; }));
+    const std::string pdf = new_jobs(before)[0];
+    const std::string text = checked_page_text(pdf, "impossible");
+    EXPECT_NE(text.find("SIGMA Af = n.d."), std::string::npos) << text;
+    const Picture page = rendered(pdf, "impossible");
+    ASSERT_GT(page.height, 0);
+    int longest = 0;
+    for (int y = 0; y < page.height; ++y) longest = std::max(longest, page.longest_run(y));
+    EXPECT_LT(longest, 60);
+}
+
+TEST(PagePrinting, AQueueThatTakesNoPdfGivesTheNoticeAndKeepsNoJob)
+{
+    PrintSession s(server_env("full"), "tbeam-text");
+    expect_printer_missing(s, 5s);
+    const std::string host = (servers / "full" / "cups.sock").string();
+    const ToolOutput queued = run_tool("lpstat -h " + host + " -o tbeam-text");
+    EXPECT_EQ(queued.status, 0);
+    EXPECT_EQ(queued.out, "");
+}
+
+TEST(PagePrinting, AClassPrintsAsItsFirstMember)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"), "tbeam-class");
+    print_twice_with_title(s);
+    const auto jobs = new_jobs(before);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0], testing::first_report);
+}
+
+// Queues that forward to the second server print as its queues do: the
+// bytes arrive there as they left.
+TEST(PagePrinting, AForwardingQueueSendsTheRawBytesToARawQueueBehindIt)
+{
+    const fs::path remote = servers / "remote" / "spool";
+    const auto before = job_files(remote);
+    PrintSession s(server_env("full"), "tbeam-remote-raw");
+    s.term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, remote).size() == 1; }, 20s));
+    EXPECT_EQ(new_jobs(before, remote)[0], testing::first_report);
+}
+
+TEST(PagePrinting, AForwardingQueueSendsThePageToAPdfQueueBehindIt)
+{
+    const fs::path remote = servers / "remote" / "spool";
+    const auto before = job_files(remote);
+    PrintSession s(server_env("full"), "tbeam-remote-pdf");
+    s.term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, remote).size() == 1; }, 20s));
+    const std::string text = checked_page_text(new_jobs(before, remote)[0], "forwarded");
+    EXPECT_NE(text.find("Solaio 2\n"), std::string::npos) << text;
 }
 
 TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)

@@ -74,6 +74,17 @@ TEST(Report, MissingPrinterKeepsTheCaseAndTheTitleLine)
     EXPECT_EQ(run.keys.last_seen().row_text(7).substr(0, 37), "1.  ALTEZZA UTILE          (h)   = 18");
 }
 
+TEST(Report, ThePageFollowsTheSameTitleRule)
+{
+    Session run;
+    run.printer.refusals = 1;
+    run.keys.lines({"11", "Solaio 2", "11", "11"});
+    run.dialogue.run();
+    ASSERT_EQ(run.printer.pages.size(), 2u);
+    EXPECT_NE(run.printer.pages[0].find("(Solaio 2) Tj"), std::string::npos);
+    EXPECT_EQ(run.printer.pages[1].find("Solaio 2"), std::string::npos);
+}
+
 struct PieceCase {
     std::string name;
     int item_or_result;  // quantity item, or -1 SIGMA cls, -2 SIGMA Af, -3 Tau cls
