@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,31 @@ void changes(const char* tbeam, int rounds)
     t.wait_exit();
 }
 
+// Enter of item 11 to the job accepted by the server, on one queue; the
+// median in microseconds.
+double report_times(const char* tbeam, const std::string& dir, const char* queue, const char* form, int runs)
+{
+    PtySession t(tbeam, 25, 80, {"CUPS_SERVER=" + dir + "/full/cups.sock", std::string("PRINTER=") + queue});
+    type_typical_case(t);
+    t.type_lines({"11", "Solaio 2"});  // the first report carries the title
+    t.wait_until([&] { return at_item_prompt(t); });
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        t.type("11");
+        t.wait_until([&] { return t.row(23).find("11") != std::string::npos; });
+        const auto start = clock_type::now();
+        t.type("\r");
+        t.wait_until([&] { return at_item_prompt(t) && t.row(23).find("11") == std::string::npos; });
+        times.push_back(micros(clock_type::now() - start));
+    }
+    t.type_lines({"13"});
+    t.wait_exit();
+    std::printf("report (%s, queue %s), Enter of item 11 to job accepted by the local server: "
+                "median %.0f us, max %.0f us\n",
+                form, queue, median(times), *std::max_element(times.begin(), times.end()));
+    return median(times);
+}
+
 void printing(const char* tbeam, const char* server_script, int runs)
 {
     const std::string dir = "/tmp/tbeam-bench-cups";
@@ -190,33 +216,24 @@ void printing(const char* tbeam, const char* server_script, int runs)
         std::printf("\nprinting: the print server did not start\n");
         return;
     }
-    {
-        PtySession t(tbeam, 25, 80, {"CUPS_SERVER=" + dir + "/full/cups.sock"});
-        type_typical_case(t);
-        t.type_lines({"11", "Solaio 2"});  // the first report carries the title
-        t.wait_until([&] { return at_item_prompt(t); });
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            t.type("11");
-            t.wait_until([&] { return t.row(23).find("11") != std::string::npos; });
-            const auto start = clock_type::now();
-            t.type("\r");
-            t.wait_until([&] { return at_item_prompt(t) && t.row(23).find("11") == std::string::npos; });
-            times.push_back(micros(clock_type::now() - start));
-        }
-        t.type_lines({"13"});
-        t.wait_exit();
-        std::printf("\nreport, Enter of item 11 to job accepted by the local server: median %.0f us, max %.0f us\n",
-                    median(times), *std::max_element(times.begin(), times.end()));
-        std::vector<std::uintmax_t> sizes;
-        for (const auto& f : std::filesystem::directory_iterator(dir + "/full/spool")) {
-            if (f.path().filename().string().starts_with("d")) sizes.push_back(f.file_size());
-        }
-        std::sort(sizes.begin(), sizes.end());
-        if (!sizes.empty()) {
-            std::printf("job size: %ju bytes with the title line, %ju without (%zu jobs)\n", sizes.back(),
-                        sizes.front(), sizes.size());
-        }
+    std::printf("\n");
+    const double raw = report_times(tbeam, dir, "tbeam-test", "raw", runs);
+    const double page = report_times(tbeam, dir, "tbeam-pdf", "page", runs);
+    std::printf("page against raw: ratio %.2f\n", page / raw);
+    std::vector<std::uintmax_t> raw_sizes, page_sizes;
+    for (const auto& f : std::filesystem::directory_iterator(dir + "/full/spool")) {
+        if (!f.path().filename().string().starts_with("d")) continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        char head[5] = {};
+        in.read(head, 4);
+        (std::string(head) == "%PDF" ? page_sizes : raw_sizes).push_back(f.file_size());
+    }
+    for (auto* sizes : {&raw_sizes, &page_sizes}) std::sort(sizes->begin(), sizes->end());
+    if (!raw_sizes.empty() && !page_sizes.empty()) {
+        std::printf("job size: raw %ju bytes with the title line, %ju without; page %ju bytes with the title, "
+                    "%ju without (%zu jobs)\n",
+                    raw_sizes.back(), raw_sizes.front(), page_sizes.back(), page_sizes.front(),
+                    raw_sizes.size() + page_sizes.size());
     }
     [[maybe_unused]] int rc = std::system((std::string(server_script) + " stop " + dir).c_str());
 }

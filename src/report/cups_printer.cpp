@@ -26,7 +26,7 @@ using clock = std::chrono::steady_clock;
     X(cupsGetOption) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsCheckDestSupported)                      \
     X(cupsGetDestMediaDefault) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)              \
     X(ippFindAttribute) X(ippGetString) X(ippGetInteger) X(ippGetStatusCode) X(cupsDoRequest)              \
-    X(cupsCreateJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)
+    X(cupsCreateDestJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)
 
 struct Cups {
 #define TBEAM_DECLARE(name) decltype(&::name) name = nullptr;
@@ -263,24 +263,29 @@ bool CupsPrinter::print(const PrintJob& job)
     const Form form = decide(c, http.get(), queue, wait);
     if (form == Form::unknown) return false;
 
+    // What the queue takes and its paper; the job is created with it too,
+    // so that libcups does not ask for it again.
+    auto free_info = [&c](cups_dinfo_t* i) { c.cupsFreeDestInfo(i); };
+    std::unique_ptr<cups_dinfo_t, decltype(free_info)> info(c.cupsCopyDestInfo(http.get(), dest.get()), free_info);
+    if (!info) return false;
     std::string document;
     const char* format = CUPS_FORMAT_RAW;
     if (form == Form::raw) {
         document = job.raw;
     } else {
-        if (!job.page) return false;
-        auto free_info = [&c](cups_dinfo_t* i) { c.cupsFreeDestInfo(i); };
-        std::unique_ptr<cups_dinfo_t, decltype(free_info)> info(c.cupsCopyDestInfo(http.get(), dest.get()), free_info);
         // A printer that cannot take a page would print it as garbage.
-        if (!info || !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "document-format", CUPS_FORMAT_PDF)) {
+        if (!job.page || !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "document-format", CUPS_FORMAT_PDF)) {
             return false;
         }
         document = job.page(default_paper(c, http.get(), dest.get(), info.get()));
         format = CUPS_FORMAT_PDF;
     }
 
-    const int id = c.cupsCreateJob(http.get(), dest->name, job.name.c_str(), 0, nullptr);
-    if (id == 0) return false;
+    int id = 0;
+    if (c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, job.name.c_str(), 0, nullptr) > IPP_STATUS_OK_EVENTS_COMPLETE
+        || id == 0) {
+        return false;
+    }
     if (c.cupsStartDocument(http.get(), dest->name, id, job.name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
         const bool sent = c.cupsWriteRequestData(http.get(), document.data(), document.size()) == HTTP_STATUS_CONTINUE;
         // A refused document shows only here: the job would stay held.
