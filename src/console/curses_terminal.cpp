@@ -140,20 +140,6 @@ void prepare_emergency_restore()
     emergency_armed = 1;
 }
 
-// Cursor addressing is the least the screen needs: on a terminal without it
-// (dumb, an editor's shell buffer) everything would run together.
-std::optional<std::string> check_terminal_type(const char* type)
-{
-    int error = 0;
-    if (setupterm(type, STDOUT_FILENO, &error) != OK) {
-        return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
-    }
-    const bool addressable = capability_present(tigetstr("cup"));
-    del_curterm(cur_term);
-    if (!addressable) return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
-    return std::nullopt;
-}
-
 void drain_wake_pipe()
 {
     char buffer[64];
@@ -301,13 +287,23 @@ std::optional<std::string> CursesTerminal::open()
     // The window's own size, whatever LINES and COLUMNS say: exported, they
     // go stale as soon as the window is resized.
     use_tioctl(TRUE);
-    if (auto problem = check_terminal_type(type)) return problem;
     if (tcgetattr(STDIN_FILENO, &found_modes) != 0) return "tbeam: serve un terminale interattivo (ingresso e uscita)";
 
     // Before curses starts, so that it leaves these signals to us.
     install_signal_handlers();
+    // An unknown type makes newterm fail without touching the terminal.
     term_screen = newterm(type, stdout, stdin);
     if (term_screen == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
+    // Cursor addressing is the least the screen needs: on a terminal without
+    // it (dumb, an editor's shell buffer) everything would run together.
+    // Nothing has been drawn yet: curses is dropped unflushed, the modes put
+    // back as they were found.
+    if (!capability_present(tigetstr("cup"))) {
+        delscreen(term_screen);
+        term_screen = nullptr;
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &found_modes);
+        return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
+    }
     active = true;
     prepare_emergency_restore();
     std::atexit(close);
@@ -317,7 +313,6 @@ std::optional<std::string> CursesTerminal::open()
     // Keys come as the bytes the terminal sends; the decoder knows them all,
     // the sequences this terminal's description does not list included.
     keypad(stdscr, FALSE);
-    meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     curs_set(1);

@@ -3,6 +3,7 @@
 #include "format/print_format.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace tbeam {
 
@@ -44,7 +45,13 @@ private:
 
 }  // namespace
 
-float whole(float value) { return std::trunc(value); }
+float whole(float value)
+{
+    // std::trunc, written out so that no call into libm is made: past 2^23
+    // every float is whole already (and NaN and infinity stay as they are).
+    if (!(std::fabs(value) < 8388608.0f)) return value;
+    return std::copysign(static_cast<float>(static_cast<std::int32_t>(value)), value);
+}
 
 std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results)
 {

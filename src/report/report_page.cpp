@@ -149,7 +149,10 @@ void draw_section(PdfPage& page, const CaseRecord& r, const StressResults& s, fl
                               {x, "X = " + result_figure("##.#", x) + " cm"},
                               {h, "SIGMA Af  = " + result_figure("####", s.sigma_af)}};
     if (r.get(item::steel_compr) != 0.0f) labels.push_back({hp, "SIGMA Af' = " + result_figure("#####", s.sigma_af_prime)});
-    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth < b.depth; });
+    // Top to bottom; four labels at most, so a plain insertion.
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        for (std::size_t j = i; j > 0 && labels[j].depth < labels[j - 1].depth; --j) std::swap(labels[j], labels[j - 1]);
+    }
     float previous = -1e9f;
     for (const Label& label : labels) {
         // Never on top of the one above.
