@@ -47,6 +47,7 @@ package: build
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	./$(BUILD)/bench/bench_stress_check
+	./$(BUILD)/bench/bench_report
 	./$(BUILD)/bench/terminal_bench ./$(BUILD)/tbeam ./$(BUILD)/bench/bare_screen tests/cups/print-server
 
 clean:
