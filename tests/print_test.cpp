@@ -404,6 +404,17 @@ TEST(PagePrinting, AQueueThatTakesNoPdfGivesTheNoticeAndKeepsNoJob)
     EXPECT_EQ(queued.out, "");
 }
 
+TEST(PagePrinting, ARefusedDocumentLeavesNoJobInTheQueue)
+{
+    PrintSession s(server_env("strict"));
+    expect_printer_missing(s, 5s);
+    const std::string host = (servers / "strict" / "cups.sock").string();
+    // The job was created, then its page refused: it is cancelled, not held.
+    EXPECT_EQ(run_tool("lpstat -h " + host + " -o").out, "");
+    const ToolOutput all = run_tool("lpstat -h " + host + " -W completed -o");
+    EXPECT_NE(all.out.find("tbeam-pdf-1 "), std::string::npos) << all.out;
+}
+
 TEST(PagePrinting, AClassPrintsAsItsFirstMember)
 {
     const auto before = job_files();
