@@ -121,10 +121,9 @@ public:
     PtySession term;
 };
 
-TEST(Printing, TwoReportsReachThePrinterByteForByte)
+// Item 11 with the title "Solaio 2", item 11 again, then the end.
+void print_twice_with_title(PrintSession& s)
 {
-    const auto before = job_files();
-    PrintSession s(server_env("full"));
     s.term.type_lines({"11"});
     ASSERT_TRUE(s.term.wait_for_text(23, "TITOLO DI STAMPA"));
     s.term.type_lines({"Solaio 2"});
@@ -133,6 +132,13 @@ TEST(Printing, TwoReportsReachThePrinterByteForByte)
     s.wait_for_item_prompt();
     s.term.type_lines({"13"});
     ASSERT_EQ(s.term.wait_exit(), 0);
+}
+
+TEST(Printing, TwoReportsReachThePrinterByteForByte)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"));
+    print_twice_with_title(s);
 
     const auto jobs = new_jobs(before);
     ASSERT_EQ(jobs.size(), 2u);
@@ -298,18 +304,6 @@ Picture rendered(const std::string& pdf, const std::string& name)
     in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
     EXPECT_EQ(magic, "P5");
     return p;
-}
-
-void print_twice_with_title(PrintSession& s)
-{
-    s.term.type_lines({"11"});
-    ASSERT_TRUE(s.term.wait_for_text(23, "TITOLO DI STAMPA"));
-    s.term.type_lines({"Solaio 2"});
-    s.wait_for_item_prompt();
-    s.term.type_lines({"11"});
-    s.wait_for_item_prompt();
-    s.term.type_lines({"13"});
-    ASSERT_EQ(s.term.wait_exit(), 0);
 }
 
 TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnlyOnTheFirst)
