@@ -135,7 +135,14 @@ void prepare_emergency_restore()
     for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
         const char* s = tigetstr(name);
         if (!capability_present(s)) continue;
-        for (; *s != '\0' && restore_length < sizeof restore_bytes; ++s) restore_bytes[restore_length++] = *s;
+        for (; *s != '\0' && restore_length < sizeof restore_bytes; ++s) {
+            // Padding ("$<5>") is for tputs to turn into delays, not to send.
+            if (s[0] == '$' && s[1] == '<') {
+                while (s[1] != '\0' && *s != '>') ++s;
+                continue;
+            }
+            restore_bytes[restore_length++] = *s;
+        }
     }
     emergency_armed = 1;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <mutex>
 #include <thread>
 
@@ -116,9 +117,10 @@ private:
 // waits for a silent server for a minute, or for ever inside a document.
 class Connection {
 public:
-    Connection(const Cups& c, const char* host, int port, const Wait& wait) : c_(c), wait_(wait)
+    Connection(const Cups& c, const char* host, int port, http_encryption_t encryption, const Wait& wait)
+        : c_(c), wait_(wait)
     {
-        http_ = c.httpConnect2(host, port, nullptr, AF_UNSPEC, c.cupsEncryption(), 1, 0, nullptr);
+        http_ = c.httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, 0, nullptr);
         if (http_ == nullptr) return;
         c.httpSetTimeout(http_, poll_seconds, still_waiting, &wait_);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - clock::now());
@@ -130,7 +132,7 @@ public:
         watchdog_ = std::make_unique<Watchdog>(c.httpGetFd(http_), wait_);
     }
     // To the server the program prints to.
-    Connection(const Cups& c, const Wait& wait) : Connection(c, c.cupsServer(), c.ippPort(), wait) {}
+    Connection(const Cups& c, const Wait& wait) : Connection(c, c.cupsServer(), c.ippPort(), c.cupsEncryption(), wait) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection()
@@ -218,7 +220,8 @@ Form decide(const Cups& c, http_t* http, const Queue& queue, const Wait& wait, i
                               sizeof user, host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
             return Form::unknown;
         }
-        Connection there(c, host, port, wait);
+        const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
+        Connection there(c, host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), wait);
         if (there.get() == nullptr) return Form::unknown;
         const auto remote = ask_queue(c, there.get(), queue.device_uri);
         return remote ? decide(c, there.get(), *remote, wait, depth + 1) : Form::unknown;
@@ -232,8 +235,8 @@ Paper default_paper(const Cups& c, http_t* http, cups_dest_t* dest, cups_dinfo_t
 {
     cups_size_t size{};
     if (c.cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) == 0) return Paper::a4;
-    const std::string media = size.media;
-    return media.find("letter") != std::string::npos && media.find("letter") < 8 ? Paper::letter : Paper::a4;
+    // Media names as the printer working group writes them: na_letter_8.5x11in.
+    return std::string_view(size.media).starts_with("na_letter_") ? Paper::letter : Paper::a4;
 }
 
 }  // namespace
