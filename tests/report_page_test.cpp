@@ -78,6 +78,36 @@ TEST(ReportPage, SameCaseGivesTheSameBytesAndTheTitleOnlyWhenAsked)
     EXPECT_NE(later.find("(TENSIONI:     CLS= 16.7     ACC.= 612     Tau cls = 5 ) Tj"), std::string::npos);
 }
 
+// The font size the page gives the text drawn just before `text`.
+float size_of(const std::string& pdf, const std::string& text)
+{
+    const std::size_t at = pdf.find("(" + text + ") Tj");
+    const std::size_t tf = pdf.rfind(" Tf ", at);
+    const std::size_t start = pdf.rfind(' ', tf - 1) + 1;
+    return std::stof(pdf.substr(start, tf - start));
+}
+
+TEST(ReportPage, ALongTitleAndLongReportLinesAreMadeSmallerToFitTheLine)
+{
+    CaseRecord r = typical_record();
+    const StressResults s = check(r);
+    EXPECT_FLOAT_EQ(size_of(build_page(r, s, true, Paper::a4), "Solaio 2"), 16.0f);
+    // As long as the title prompt lets one be typed: 62 characters.
+    const std::string title(62, 'W');
+    r.set_print_title(title);
+    r.set_identifier("ABCDEFGHIJ");
+    for (int i : {item::moment, item::shear}) r.set(i, -1.234567e30f);
+    for (int i : {item::web, item::depth, item::steel_compr, item::steel_tension}) r.set(i, -1.234567e-12f);
+    const std::string pdf = build_page(r, s, true, Paper::a4);
+    const float text_width = 595.28f - 2 * 56.7f;
+    EXPECT_LE(size_of(pdf, title) * 0.6f * 62.0f, text_width);
+    const std::size_t line = pdf.find("(TRAVE: ABCDEFGHIJ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string data_line = pdf.substr(line + 1, pdf.find(") Tj", line) - line - 1);
+    ASSERT_GT(data_line.size() * 0.6 * 9, text_width);  // too long at the usual size
+    EXPECT_LE(size_of(pdf, data_line) * 0.6f * static_cast<float>(data_line.size()), text_width + 0.01f);
+}
+
 TEST(ReportPage, IsLaidOutForItsPaper)
 {
     const CaseRecord r = typical_record();

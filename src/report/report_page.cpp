@@ -20,6 +20,17 @@ constexpr float margin = 56.7f;  // 2 cm
 constexpr float table_leading = 13.0f;
 constexpr float label_size = 8.0f;
 
+// The largest size up to `size` at which `characters` fit in `width`: exact
+// for Courier, and for Helvetica a bold average, which its capitals stay near.
+float fitted(float size, float width, std::size_t characters)
+{
+    const float wanted = 0.6f * static_cast<float>(characters);
+    if (wanted * size <= width) return size;
+    // Down to the hundredth of a point the page is written with.
+    const float fits = static_cast<float>(static_cast<int>(width / wanted * 100.0f)) / 100.0f;
+    return std::max(fits, 6.0f);
+}
+
 std::string trimmed(std::string s)
 {
     const std::size_t first = s.find_first_not_of(' ');
@@ -188,7 +199,8 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
     float y = margin;
     if (with_title) {
         y += 16.0f;
-        page.text(left, y, Font::helvetica_bold, 16.0f, record.print_title());
+        const std::string& title = record.print_title();
+        page.text(left, y, Font::helvetica_bold, fitted(16.0f, width, title.size()), title);
         y += 14.0f;
     }
     y += 12.0f;
@@ -196,7 +208,7 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
     y += 20.0f;
     // As a dot-matrix sheet has them, so that the two read the same.
     for (const std::string& line : report_lines(record, results)) {
-        page.text(left, y, Font::courier, 9.0f, line);
+        page.text(left, y, Font::courier, fitted(9.0f, width, line.size()), line);
         y += 12.0f;
     }
     y += 16.0f;
