@@ -24,7 +24,8 @@ constexpr const char* help_text =
     "Si usa dalla tastiera, in un terminale di almeno 80 colonne e 24 righe.\n"
     "Unita': kg e cm; il momento si scrive in kgm.\n"
     "Nel menu: il numero della grandezza da cambiare, 11 stampa, 12 nuovo caso,\n"
-    "13 uscita. La stampa va alla stampante predefinita di CUPS.\n";
+    "13 uscita. La stampa va alla stampante predefinita di CUPS: una coda grezza\n"
+    "(stampante ad aghi) riceve i codici Epson, ogni altra coda una pagina PDF.\n";
 
 int usage_error(const char* arg)
 {
