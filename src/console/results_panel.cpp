@@ -16,11 +16,11 @@ struct ResultRow {
 };
 
 constexpr std::array<ResultRow, 5> result_rows{{
-    {7, "X = ##.#", &StressResults::x},
-    {9, "SIGMA cls = ###.#", &StressResults::sigma_cls},
-    {11, "Tau cls   = ##.#", &StressResults::tau_cls},
-    {17, "SIGMA Af' = #####", &StressResults::sigma_af_prime},
-    {19, "SIGMA Af  = ####", &StressResults::sigma_af},
+    {7, result_picture::x, &StressResults::x},
+    {9, result_picture::sigma_cls, &StressResults::sigma_cls},
+    {11, result_picture::tau_cls, &StressResults::tau_cls},
+    {17, result_picture::sigma_af_prime, &StressResults::sigma_af_prime},
+    {19, result_picture::sigma_af, &StressResults::sigma_af},
 }};
 
 }  // namespace

@@ -19,6 +19,16 @@ std::string free_format(float value);
 // too wide is written whole.
 std::string picture(std::string_view pic, float value);
 
+// The pictures of the five results, as the screen shows them; the page
+// writes the same figures.
+namespace result_picture {
+inline constexpr std::string_view x = "X = ##.#";
+inline constexpr std::string_view sigma_cls = "SIGMA cls = ###.#";
+inline constexpr std::string_view tau_cls = "Tau cls   = ##.#";
+inline constexpr std::string_view sigma_af_prime = "SIGMA Af' = #####";
+inline constexpr std::string_view sigma_af = "SIGMA Af  = ####";
+}  // namespace result_picture
+
 // Nearest whole number, half-way values away from zero (2.5 -> 3, -2.5 -> -3).
 float round_half_away(float value);
 

@@ -41,7 +41,11 @@ std::string trimmed(std::string s)
 // The figures as the screen shows them: the data in free format, the
 // results through the screen's pictures; "n.d." where not computable.
 std::string data_figure(float value) { return trimmed(free_format(value)); }
-std::string result_figure(std::string_view pic, float value) { return trimmed(picture(pic, value)); }
+// The figure alone of one of the screen's result pictures.
+std::string result_figure(std::string_view pic, float value)
+{
+    return trimmed(picture(pic.substr(pic.find('#')), value));
+}
 
 struct Row {
     const char* description;
@@ -85,11 +89,11 @@ std::vector<Row> data_rows(const CaseRecord& r)
 std::vector<Row> result_rows(const StressResults& s)
 {
     return {
-        {"Asse neutro", "X", result_figure("##.#", s.x), "cm"},
-        {"Calcestruzzo", "SIGMA cls", result_figure("###.#", s.sigma_cls), "kg/cm2"},
-        {"Tensione tangenziale", "Tau cls", result_figure("##.#", s.tau_cls), "kg/cm2"},
-        {"Acciaio compresso", "SIGMA Af'", result_figure("#####", s.sigma_af_prime), "kg/cm2"},
-        {"Acciaio teso", "SIGMA Af", result_figure("####", s.sigma_af), "kg/cm2"},
+        {"Asse neutro", "X", result_figure(result_picture::x, s.x), "cm"},
+        {"Calcestruzzo", "SIGMA cls", result_figure(result_picture::sigma_cls, s.sigma_cls), "kg/cm2"},
+        {"Tensione tangenziale", "Tau cls", result_figure(result_picture::tau_cls, s.tau_cls), "kg/cm2"},
+        {"Acciaio compresso", "SIGMA Af'", result_figure(result_picture::sigma_af_prime, s.sigma_af_prime), "kg/cm2"},
+        {"Acciaio teso", "SIGMA Af", result_figure(result_picture::sigma_af, s.sigma_af), "kg/cm2"},
     };
 }
 
@@ -156,10 +160,11 @@ void draw_section(PdfPage& page, const CaseRecord& r, const StressResults& s, fl
         float depth;
         std::string text;
     };
-    std::vector<Label> labels{{0.0f, "SIGMA cls = " + result_figure("###.#", s.sigma_cls)},
-                              {x, "X = " + result_figure("##.#", x) + " cm"},
-                              {h, "SIGMA Af  = " + result_figure("####", s.sigma_af)}};
-    if (r.get(item::steel_compr) != 0.0f) labels.push_back({hp, "SIGMA Af' = " + result_figure("#####", s.sigma_af_prime)});
+    // As the screen writes them.
+    std::vector<Label> labels{{0.0f, picture(result_picture::sigma_cls, s.sigma_cls)},
+                              {x, picture(result_picture::x, x) + " cm"},
+                              {h, picture(result_picture::sigma_af, s.sigma_af)}};
+    if (r.get(item::steel_compr) != 0.0f) labels.push_back({hp, picture(result_picture::sigma_af_prime, s.sigma_af_prime)});
     // Top to bottom; four labels at most, so a plain insertion.
     for (std::size_t i = 1; i < labels.size(); ++i) {
         for (std::size_t j = i; j > 0 && labels[j].depth < labels[j - 1].depth; --j) std::swap(labels[j], labels[j - 1]);
