@@ -133,5 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"Infinity", "inf", false, 0}, ParseCase{"NotANumber", "nan", false, 0}),
     [](const auto& info) { return info.param.name; });
 
+TEST(PrintFormat, WholeCutsTowardZeroWithoutOverflow)
+{
+    EXPECT_EQ(whole(2.9f), 2.0f);
+    EXPECT_EQ(whole(-2.9f), -2.0f);
+    EXPECT_EQ(whole(3e38f), 3e38f);
+    EXPECT_TRUE(std::isnan(whole(std::numeric_limits<float>::quiet_NaN())));
+}
+
 }  // namespace
 }  // namespace tbeam

@@ -127,13 +127,5 @@ INSTANTIATE_TEST_SUITE_P(
                       PieceCase{"InfiniteTau", -3, std::numeric_limits<float>::infinity(), " n.d. "}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Report, WholeCutsTowardZeroWithoutOverflow)
-{
-    EXPECT_EQ(whole(2.9f), 2.0f);
-    EXPECT_EQ(whole(-2.9f), -2.0f);
-    EXPECT_EQ(whole(3e38f), 3e38f);
-    EXPECT_TRUE(std::isnan(whole(std::numeric_limits<float>::quiet_NaN())));
-}
-
 }  // namespace
 }  // namespace tbeam

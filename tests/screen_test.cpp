@@ -66,26 +66,24 @@ TEST(Screen, EndOfLineOnTheLastRowNeverScrolls)
     EXPECT_EQ(s.row_text(25).substr(0, 6), "bottom");
 }
 
-TEST(Screen, ReverseVideoOnlyForBlackOnWhite)
+TEST(Screen, ReverseVideoUntilTurnedOff)
 {
     Screen s;
-    s.set_colors(0, 7);
-    s.write("R");
-    s.set_colors(7, 0);
+    s.set_reverse(true);
+    s.write("RR");
+    s.set_reverse(false);
     s.write("N");
-    s.set_colors(1, 7);
-    s.write("X");
     EXPECT_TRUE(s.at(1, 1).reverse);
-    EXPECT_FALSE(s.at(1, 2).reverse);
+    EXPECT_TRUE(s.at(1, 2).reverse);
     EXPECT_FALSE(s.at(1, 3).reverse);
 }
 
 TEST(Screen, TabWritesBlanksToTheColumn)
 {
     Screen s;
-    s.set_colors(0, 7);
+    s.set_reverse(true);
     s.write("ab");
-    s.set_colors(7, 0);
+    s.set_reverse(false);
     s.tab(28);
     EXPECT_EQ(s.col(), 28);
     EXPECT_EQ(s.row_text(1).substr(0, 28), "ab" + std::string(26, ' '));

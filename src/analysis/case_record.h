@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <utility>
 
 namespace tbeam {
 
@@ -25,6 +26,8 @@ inline constexpr int count = 11;
 }  // namespace item
 
 inline constexpr float default_modular_ratio = 15.0f;
+// The moment is typed and shown in kg*m and held in kg*cm.
+inline constexpr float kgcm_per_kgm = 100.0f;
 inline constexpr std::size_t max_identifier_length = 10;
 
 class CaseRecord {

@@ -9,12 +9,10 @@ namespace tbeam {
 Dialogue::MenuExit Dialogue::change_menu()
 {
     for (;;) {
-        entry_phase_ = 0.0f;
-        row_ = 23;
-        clear_for_entry();
-        screen_.set_colors(0, 7);
+        clear_prompt();
+        screen_.set_reverse(true);
         screen_.write(" NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
-        screen_.set_colors(7, 0);
+        screen_.set_reverse(false);
         // The number is compared as typed: only the exact whole numbers take
         // their own paths; any other selects the quantity it rounds to.
         const float number = read_number("  ", true);
@@ -38,11 +36,10 @@ void Dialogue::change_identifier()
 {
     ask_identifier(" NUOVO IDENTIFICATORE -> TRAVE (max 10 car.):");
 
-    row_ = 1;
-    col_ = 12;
     // What a longer old identifier left behind goes; the heading stays.
-    for (int c = 12; c < 12 + static_cast<int>(max_identifier_length); ++c) screen_.put(1, c, Cell{});
-    position();
+    constexpr int end = layout::identifier_col + static_cast<int>(max_identifier_length);
+    for (int c = layout::identifier_col; c < end; ++c) screen_.put(layout::identifier_row, c, Cell{});
+    screen_.locate(layout::identifier_row, layout::identifier_col);
     screen_.write(record_.identifier());
 }
 
@@ -50,8 +47,7 @@ void Dialogue::change_quantity(float number)
 {
     const int item = static_cast<int>(round_half_away(number));
     for (;;) {
-        row_ = 23;
-        clear_for_entry();
+        clear_prompt();
         screen_.write("N.");
         write_number(number);
         const float value = read_number(":  NUOVO VALORE ");
@@ -64,24 +60,19 @@ void Dialogue::change_quantity(float number)
         show_notice(" *** DIMENSIONE INCOMPATIBILE  ");
     }
 
-    row_ = 23;
-    clear_for_entry();
+    clear_prompt();
     if (number == 0.0f) {
-        row_ = 5;
-        col_ = 24;
-        field_clear();
+        // Shown as typed, in kg*m, and held in kg*cm.
+        clear_field(layout::moment_row, layout::moment_col);
         write_number(record_.get(item::moment));
-        record_.set(item::moment, record_.get(item::moment) * 100.0f);
+        record_.set(item::moment, record_.get(item::moment) * kgcm_per_kgm);
     } else if (number == 10.0f) {
-        row_ = 4;
-        col_ = 67;
-        field_clear();
+        clear_field(layout::n_row, layout::n_col);
         write_number(record_.get(item::modular_ratio));
         screen_.new_line();
     } else {
-        row_ = 2.0f * number + 5.0f;
-        col_ = 35;
-        field_clear();
+        // The row from the number as typed: 2.4 writes on row 10.
+        clear_field(layout::data_row(number), layout::data_col);
         write_number(record_.get(item));
         screen_.new_line();
     }
@@ -90,9 +81,7 @@ void Dialogue::change_quantity(float number)
 
 void Dialogue::show_notice(std::string_view notice)
 {
-    row_ = 23;
-    entry_phase_ = 0.0f;
-    clear_for_entry();
+    clear_prompt();
     screen_.write(notice);
     terminal_.pause(screen_, pause_);
 }

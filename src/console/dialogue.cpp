@@ -29,26 +29,16 @@ void Dialogue::reset()
 {
     record_.reset();
     results_ = StressResults{};
-    row_ = col_ = entry_phase_ = 0.0f;
-    title_asked_ = 0.0f;
+    title_asked_ = false;
     title_pending_ = false;
 }
 
-void Dialogue::position() { screen_.locate(row_, col_); }
-
-void Dialogue::field_clear()
+void Dialogue::clear_field(float row, float col)
 {
-    position();
-    // Up to column 79: the end of line never lands on the last column.
-    screen_.write(std::string(static_cast<std::size_t>(80 - screen_.col()), ' '));
+    screen_.locate(row, col);
+    screen_.write(std::string(static_cast<std::size_t>(layout::last_field_col + 1 - screen_.col()), ' '));
     screen_.new_line();
-    position();
-}
-
-void Dialogue::clear_for_entry()
-{
-    col_ = entry_phase_ == 0.0f ? 1.0f : 35.0f;
-    field_clear();
+    screen_.locate(row, col);
 }
 
 void Dialogue::write_number(float value) { screen_.write(free_format(value)); }
@@ -74,8 +64,7 @@ void Dialogue::ask_identifier(std::string_view prompt)
     // Asked again on a clean prompt line while it is too long.
     std::string identifier;
     do {
-        row_ = 23;
-        clear_for_entry();
+        clear_prompt();
         identifier = read_text(prompt);
     } while (identifier.size() > max_identifier_length);
     record_.set_identifier(std::move(identifier));

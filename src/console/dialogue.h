@@ -4,6 +4,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "console/layout.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "report/printer.h"
@@ -46,10 +47,10 @@ private:
     // print_command.cpp
     void print_report();
 
-    // Screen helpers shared by every state.
-    void position();
-    void field_clear();
-    void clear_for_entry();
+    // Screen helpers shared by every state. A field is blanked from its
+    // start to the last field column, and the cursor left at its start.
+    void clear_field(float row, float col);
+    void clear_prompt() { clear_field(layout::prompt_row, 1); }
     void write_number(float value);
 
     // Entries at the cursor. Each is echoed; a refused number rings the bell
@@ -69,15 +70,9 @@ private:
     CaseRecord record_;
     StressResults results_;
 
-    // Where the next field starts, and which column clears start from (the
-    // prompt line's column 1, or the data column 35 during the first entry).
-    float row_ = 0.0f;
-    float col_ = 0.0f;
-    float entry_phase_ = 0.0f;
-
     // The print title is asked once a case; its line goes with the first
     // report that reaches the printer.
-    float title_asked_ = 0.0f;
+    bool title_asked_ = false;
     bool title_pending_ = false;
 };
 

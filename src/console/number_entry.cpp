@@ -1,6 +1,5 @@
 #include "console/number_entry.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>

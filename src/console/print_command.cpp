@@ -8,11 +8,9 @@ namespace tbeam {
 
 void Dialogue::print_report()
 {
-    if (title_asked_ == 0.0f) {
-        title_asked_ = 1.0f;
-        row_ = 23;
-        col_ = 1;
-        field_clear();
+    if (!title_asked_) {
+        title_asked_ = true;
+        clear_prompt();
         record_.set_print_title(read_text("TITOLO DI STAMPA "));
         title_pending_ = true;
     }

@@ -25,8 +25,6 @@ void Screen::clear()
     col_ = 1;
 }
 
-void Screen::set_colors(int foreground, int background) { reverse_ = foreground == 0 && background == 7; }
-
 void Screen::locate(float row, float col) { move_to(clamp_position(row, rows), clamp_position(col, cols)); }
 
 void Screen::move_to(int row, int col)

@@ -22,9 +22,8 @@ public:
     // Blank screen in normal video, cursor at the top left.
     void clear();
 
-    // Colour codes: 0 on 7 is reverse video, anything else normal.
-    void set_colors(int foreground, int background);
-    bool reverse() const { return reverse_; }
+    // What the text written from now on is shown in.
+    void set_reverse(bool on) { reverse_ = on; }
 
     // Rows and columns are reals, rounded half away from zero and clamped to
     // the screen.

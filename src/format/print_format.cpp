@@ -1,6 +1,7 @@
 #include "format/print_format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace tbeam {
@@ -88,6 +89,14 @@ float round_half_away(float value)
     // stays as small as a bare curses program; value - whole is exact.
     const float whole = std::trunc(value);
     return std::fabs(value - whole) >= 0.5f ? whole + std::copysign(1.0f, value) : whole;
+}
+
+float whole(float value)
+{
+    // std::trunc, written out so that no call into libm is made: past 2^23
+    // every float is whole already (and NaN and infinity stay as they are).
+    if (!(std::fabs(value) < 8388608.0f)) return value;
+    return std::copysign(static_cast<float>(static_cast<std::int32_t>(value)), value);
 }
 
 int next_zone_column(int col)

@@ -32,6 +32,10 @@ inline constexpr std::string_view sigma_af = "SIGMA Af  = ####";
 // Nearest whole number, half-way values away from zero (2.5 -> 3, -2.5 -> -3).
 float round_half_away(float value);
 
+// The whole number a figure is cut to on a dot-matrix sheet: toward zero,
+// in single precision, safe for huge and non-finite values.
+float whole(float value);
+
 // Print zones: 14 columns wide, starting at columns 1, 15, 29, ...
 inline constexpr int print_zone_width = 14;
 // The first zone start strictly after column `col` (1-based).

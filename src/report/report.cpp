@@ -2,8 +2,6 @@
 
 #include "format/print_format.h"
 
-#include <cmath>
-#include <cstdint>
 
 namespace tbeam {
 
@@ -45,14 +43,6 @@ private:
 
 }  // namespace
 
-float whole(float value)
-{
-    // std::trunc, written out so that no call into libm is made: past 2^23
-    // every float is whole already (and NaN and infinity stay as they are).
-    if (!(std::fabs(value) < 8388608.0f)) return value;
-    return std::copysign(static_cast<float>(static_cast<std::int32_t>(value)), value);
-}
-
 std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results)
 {
     ReportWriter data;
@@ -63,7 +53,7 @@ std::array<std::string, 2> report_lines(const CaseRecord& record, const StressRe
     data.text("X");
     data.number(record.get(item::depth));
     data.text("   Mf=");
-    data.number(whole(record.get(item::moment)) / 100.0f);  // kg*cm to kg*m
+    data.number(whole(record.get(item::moment)) / kgcm_per_kgm);
     data.text("  T=");
     data.number(whole(record.get(item::shear)));
     data.text("  Af'=");

@@ -18,8 +18,4 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
 // printed in condensed type, without their line ends.
 std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results);
 
-// The whole number a figure is cut to on paper: toward zero, in single
-// precision, safe for huge and non-finite values.
-float whole(float value);
-
 }  // namespace tbeam

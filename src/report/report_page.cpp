@@ -73,7 +73,7 @@ void table(PdfPage& page, float x, float y, const char* heading, const std::vect
 std::vector<Row> data_rows(const CaseRecord& r)
 {
     return {
-        {"Momento flettente", "Mf", data_figure(r.get(item::moment) / 100.0f), "kg\xb7m"},
+        {"Momento flettente", "Mf", data_figure(r.get(item::moment) / kgcm_per_kgm), "kg\xb7m"},
         {"Taglio", "T", data_figure(r.get(item::shear)), "kg"},
         {"Altezza utile", "h", data_figure(r.get(item::depth)), "cm"},
         {"Copriferro superiore", "h'", data_figure(r.get(item::cover)), "cm"},
