@@ -1,7 +1,7 @@
 // Printing through a real CUPS server: the private one the test fixture
 // starts, with a raw default queue whose spool keeps every job's bytes.
 #include "pty_session.h"
-#include "report/cups_printer.h"
+#include "report/cups/cups_printer.h"
 #include "typical_case.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST(CupsPrinter, SendsEveryByteUntouched)
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
     CupsPrinter printer;
-    ASSERT_TRUE(printer.print("tbeam T1", bytes));
+    ASSERT_TRUE(printer.print(PrintJob{"tbeam T1", bytes, {}}));
     const auto jobs = new_jobs(before);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0], bytes);
@@ -92,7 +92,7 @@ TEST(CupsPrinter, PausedQueueStillTakesTheJob)
     const std::string sbin = "PATH=$PATH:/usr/sbin:/sbin ";
     run(sbin + "cupsdisable" + host + " tbeam-test");
     CupsPrinter printer;
-    const bool taken = printer.print("tbeam paused", "x");
+    const bool taken = printer.print(PrintJob{"tbeam paused", "x", {}});
     run(sbin + "cupsenable" + host + " tbeam-test");
     EXPECT_TRUE(taken);
 }

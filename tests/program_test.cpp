@@ -1,5 +1,6 @@
 // The program's arguments, and what it does when it has no usable terminal.
 #include "pty_session.h"
+#include "version.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(Program, HelpAndVersionNeedNoTerminal)
     EXPECT_EQ(help.out.rfind("Uso: tbeam", 0), 0u) << help.out;
     const Outcome version = run_without_terminal({"--version"});
     EXPECT_EQ(exit_code(version.status), 0);
-    EXPECT_EQ(version.out, "tbeam " TBEAM_VERSION "\n");
+    EXPECT_EQ(version.out, std::string("tbeam ") + tbeam::version + "\n");
 }
 
 TEST(Program, HelpOrVersionThatCannotBeWrittenIsAnError)

@@ -1,6 +1,7 @@
 #include "console/curses_terminal.h"
 
 #include "console/key_decoder.h"
+#include "console/terminal_signals.h"
 
 #include <curses.h>
 #include <term.h>
@@ -8,12 +9,10 @@
 #undef bell
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <fcntl.h>
+#include <string>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -29,28 +28,8 @@ namespace {
 constexpr int min_rows = 24;
 constexpr int min_cols = 80;
 
-// Signals whose default ends the process: each ends the program cleanly,
-// the terminal restored, then by the same signal.
-constexpr int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-// Signals of a crash: only async-signal-safe calls can be made then.
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
-
-// Read by a print's watchdog thread too: an atomic, lock-free so that the
-// handler may set it.
-std::atomic<int> pending_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-volatile std::sig_atomic_t window_changed = 0;
-int wake_pipe[2] = {-1, -1};
-
-// Prepared at start for the crash handler: the terminal modes found, and
-// the bytes that leave the alternate screen, show the cursor and turn the
-// attributes and the keypad off.
-volatile std::sig_atomic_t emergency_armed = 0;
+// The modes the terminal had before the program took it.
 termios found_modes{};
-char restore_bytes[256];
-std::size_t restore_length = 0;
-
 bool active = false;
 SCREEN* term_screen = nullptr;
 
@@ -65,93 +44,26 @@ KeyDecoder decoder;
 // follow its first byte: ESCDELAY, as for curses programs, else 100 ms.
 int escape_delay_ms = 100;
 
-void wake_up()
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-void on_signal(int signo)
-{
-    pending_signal = signo;
-    wake_up();
-}
-
-void on_window_change(int)
-{
-    window_changed = 1;
-    wake_up();
-}
-
-void on_crash(int signo)
-{
-    if (emergency_armed) {
-        emergency_armed = 0;
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &found_modes);
-        [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, restore_bytes, restore_length);
-    }
-    // The handler was reset on entry: this takes the default action, core
-    // dump included, whether the fault was real or the signal was sent.
-    raise(signo);
-}
-
-void throw_if_signalled()
-{
-    if (const int signo = pending_signal) throw Interrupted{signo};
-}
-
-void install_signal_handlers()
-{
-    if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
-        for (int fd : wake_pipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal must wake the wait
-    for (int signo : ending_signals) sigaction(signo, &sa, nullptr);
-    // The window's size is read from the terminal itself on every change
-    // (curses would trust LINES and COLUMNS when they are exported).
-    sa.sa_handler = on_window_change;
-    sigaction(SIGWINCH, &sa, nullptr);
-
-    struct sigaction crash {};
-    crash.sa_handler = on_crash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signo : crash_signals) sigaction(signo, &crash, nullptr);
-}
-
 bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
-void prepare_emergency_restore()
+// What a crash sends to leave the alternate screen, show the cursor and
+// turn the attributes and the keypad off.
+std::string crash_restore_bytes()
 {
-    restore_length = 0;
+    std::string bytes;
     for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
         const char* s = tigetstr(name);
         if (!capability_present(s)) continue;
-        for (; *s != '\0' && restore_length < sizeof restore_bytes; ++s) {
+        for (; *s != '\0'; ++s) {
             // Padding ("$<5>") is for tputs to turn into delays, not to send.
             if (s[0] == '$' && s[1] == '<') {
                 while (s[1] != '\0' && *s != '>') ++s;
                 continue;
             }
-            restore_bytes[restore_length++] = *s;
+            bytes += *s;
         }
     }
-    emergency_armed = 1;
-}
-
-void drain_wake_pipe()
-{
-    char buffer[64];
-    while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
-    }
+    return bytes;
 }
 
 bool too_small() { return LINES < min_rows || COLS < min_cols; }
@@ -160,8 +72,7 @@ bool too_small() { return LINES < min_rows || COLS < min_cols; }
 // whole screen is drawn again. Returns whether there was one.
 bool follow_window_size()
 {
-    if (!window_changed) return false;
-    window_changed = 0;
+    if (!terminal_signals::take_window_change()) return false;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         resizeterm(ws.ws_row, ws.ws_col);
@@ -227,8 +138,8 @@ void wait_for_keys()
 {
     std::vector<Key> keys;
     for (;;) {
-        throw_if_signalled();
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        terminal_signals::throw_if_pending();
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
         const int ready = poll(fds, 2, decoder.incomplete() ? escape_delay_ms : -1);
         if (ready < 0 && errno != EINTR) {
             pending_keys.push_back({KeyKind::closed, 0});
@@ -241,8 +152,8 @@ void wait_for_keys()
             take(keys);
             return;
         }
-        if (fds[1].revents) drain_wake_pipe();
-        throw_if_signalled();
+        if (fds[1].revents) terminal_signals::drain_wake();
+        terminal_signals::throw_if_pending();
         const bool resized = follow_window_size();
 
         // curses may hold bytes of its own (the rest of a burst): read
@@ -297,7 +208,7 @@ std::optional<std::string> CursesTerminal::open()
     if (tcgetattr(STDIN_FILENO, &found_modes) != 0) return "tbeam: serve un terminale interattivo (ingresso e uscita)";
 
     // Before curses starts, so that it leaves these signals to us.
-    install_signal_handlers();
+    terminal_signals::install();
     // An unknown type makes newterm fail without touching the terminal.
     term_screen = newterm(type, stdout, stdin);
     if (term_screen == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
@@ -312,7 +223,7 @@ std::optional<std::string> CursesTerminal::open()
         return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
     }
     active = true;
-    prepare_emergency_restore();
+    terminal_signals::arm_crash_restore(found_modes, crash_restore_bytes());
     std::atexit(close);
     cbreak();
     noecho();
@@ -340,18 +251,18 @@ void CursesTerminal::close()
 {
     if (!active) return;
     active = false;
-    emergency_armed = 0;
+    terminal_signals::disarm_crash_restore();
     endwin();
     delscreen(term_screen);
     term_screen = nullptr;
 }
 
-bool CursesTerminal::signal_pending() { return pending_signal != 0; }
+bool CursesTerminal::signal_pending() { return terminal_signals::pending() != 0; }
 
 Key CursesTerminal::read_key(const Screen& screen)
 {
     // A signal wins over keys typed ahead.
-    throw_if_signalled();
+    terminal_signals::throw_if_pending();
     for (;;) {
         while (pending_keys.empty()) {
             draw(screen);
@@ -371,17 +282,17 @@ void CursesTerminal::bell() { beep(); }
 
 void CursesTerminal::pause(const Screen& screen, std::chrono::milliseconds length)
 {
-    throw_if_signalled();
+    terminal_signals::throw_if_pending();
     draw(screen);
     // Keys typed meanwhile stay in the terminal's queue for the next entry.
     using clock = std::chrono::steady_clock;
     const auto end = clock::now() + length;
     for (;;) {
-        throw_if_signalled();
+        terminal_signals::throw_if_pending();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
         if (left <= 0) return;
-        pollfd fd{wake_pipe[0], POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left)) > 0) drain_wake_pipe();
+        pollfd fd{terminal_signals::wake_fd(), POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) > 0) terminal_signals::drain_wake();
     }
 }
 

@@ -3,18 +3,12 @@
 #pragma once
 
 #include "console/terminal.h"
+#include "console/terminal_signals.h"
 
 #include <optional>
 #include <string>
 
 namespace tbeam {
-
-// Thrown out of the dialogue when a signal that ends the program arrives
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...); the program restores the
-// terminal, then dies of the same signal.
-struct Interrupted {
-    int signal;
-};
 
 class CursesTerminal : public Terminal {
 public:

@@ -2,7 +2,8 @@
 // screen. No arguments, no files: the keyboard, the screen, the printer.
 #include "console/curses_terminal.h"
 #include "console/dialogue.h"
-#include "report/cups_printer.h"
+#include "report/cups/cups_printer.h"
+#include "version.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,10 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-
-#ifndef TBEAM_VERSION
-#define TBEAM_VERSION "0"
-#endif
 
 namespace {
 
@@ -53,7 +50,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(help_text);
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer("tbeam " TBEAM_VERSION "\n");
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer(std::string("tbeam ") + tbeam::version + "\n");
         return usage_error(argv[1]);
     }
 

@@ -3,14 +3,11 @@
 #include "format/print_format.h"
 #include "report/pdf_writer.h"
 #include "report/report.h"
+#include "version.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#ifndef TBEAM_VERSION
-#define TBEAM_VERSION "0"
-#endif
 
 namespace tbeam {
 
@@ -229,7 +226,7 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
         const float room = size.height - margin - 40.0f - y;
         draw_section(page, record, results, left, y, width, std::min(room, 340.0f));
     }
-    page.text(left, size.height - margin + 12.0f, Font::helvetica, 7.0f, "tbeam " TBEAM_VERSION);
+    page.text(left, size.height - margin + 12.0f, Font::helvetica, 7.0f, std::string("tbeam ") + version);
     return page.document();
 }
 

@@ -1,10 +1,11 @@
-// The system's printer, through the CUPS spooler. The only part of the
-// program that knows about CUPS.
+// The system's printer, through the CUPS spooler. This folder is the only
+// part of the program that knows about CUPS (see its README).
 #pragma once
 
 #include "report/printer.h"
 
 #include <chrono>
+#include <string>
 
 namespace tbeam {
 
@@ -14,8 +15,12 @@ public:
     static constexpr std::chrono::milliseconds patience{4000};
 
     // `give_up`, when given, is asked often during every wait: once it says
-    // yes the print ends at once, as a failure.
-    explicit CupsPrinter(bool (*give_up)() = nullptr) : give_up_(give_up) {}
+    // yes the print ends at once, as a failure. `library` is the libcups to
+    // load on the first report.
+    explicit CupsPrinter(bool (*give_up)() = nullptr, std::string library = default_library);
+
+    // The libcups the program was built against.
+    static const char* const default_library;
 
     // One job to the default destination, found as every CUPS client finds
     // it: PRINTER, LPDEST, the user's lpoptions, the server's default. A raw
@@ -23,11 +28,15 @@ public:
     // its control codes arrive as they are; any other queue gets the page,
     // if it takes PDF.
     bool print(const PrintJob& job) override;
-    // The raw bytes alone.
-    bool print(const std::string& job_name, const std::string& bytes) { return print(PrintJob{job_name, bytes, {}}); }
+
+    // Why libcups could not be used: the library or the first function
+    // missing; empty while it could.
+    const std::string& missing() const { return missing_; }
 
 private:
     bool (*give_up_)();
+    std::string library_;
+    std::string missing_;
 };
 
 }  // namespace tbeam

@@ -1,0 +1,42 @@
+// The signals a terminal program must answer: every ending signal and a
+// change of the window's size wake the input loop through a pipe; a crash
+// puts the terminal back as it was found before the process dies. No
+// curses here: the terminal hands over what a crash must send.
+#pragma once
+
+#include <string_view>
+#include <termios.h>
+
+namespace tbeam {
+
+// Thrown out of the dialogue when a signal that ends the program arrives
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...); the program restores the
+// terminal, then dies of the same signal.
+struct Interrupted {
+    int signal;
+};
+
+namespace terminal_signals {
+
+// Before curses starts, so that it leaves these signals to us.
+void install();
+
+// What a crash restores: the terminal modes found at start, and the bytes
+// that leave the alternate screen, show the cursor and turn the attributes
+// and the keypad off. Cut to what fits a fixed buffer.
+void arm_crash_restore(const termios& found_modes, std::string_view restore_bytes);
+void disarm_crash_restore();
+
+// The ending signal that has arrived, or 0.
+int pending();
+// Throws Interrupted once an ending signal has arrived.
+void throw_if_pending();
+// Whether the window's size changed since the last call.
+bool take_window_change();
+
+// Readable whenever a signal has arrived; drain it before waiting again.
+int wake_fd();
+void drain_wake();
+
+}  // namespace terminal_signals
+}  // namespace tbeam

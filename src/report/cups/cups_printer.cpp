@@ -1,0 +1,78 @@
+#include "report/cups/cups_printer.h"
+
+#include "report/cups/cups_connection.h"
+#include "report/cups/cups_library.h"
+#include "report/cups/print_form.h"
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace tbeam {
+
+using cups::clock;
+
+const char* const CupsPrinter::default_library = TBEAM_CUPS_SONAME;
+
+CupsPrinter::CupsPrinter(bool (*give_up)(), std::string library) : give_up_(give_up), library_(std::move(library)) {}
+
+bool CupsPrinter::print(const PrintJob& job)
+{
+    const cups::Loaded loaded = cups::load(library_);
+    missing_ = loaded.missing;
+    if (loaded.library == nullptr) return false;
+    const cups::Library& c = *loaded.library;
+    const cups::Wait wait{clock::now() + patience, give_up_};
+    cups::Connection http(c, wait);
+    if (http.get() == nullptr) return false;
+
+    auto free_dest = [&c](cups_dest_t* d) { c.cupsFreeDests(1, d); };
+    std::unique_ptr<cups_dest_t, decltype(free_dest)> dest(c.cupsGetNamedDest(http.get(), nullptr, nullptr),
+                                                           free_dest);
+    // A failed connection shows as "no destination": look at the connection.
+    if (!dest || c.httpError(http.get()) != 0) return false;
+
+    auto option = [&](const char* name) {
+        const char* value = c.cupsGetOption(name, dest->num_options, dest->options);
+        return std::string(value != nullptr ? value : "");
+    };
+    std::string uri = option("printer-uri-supported");
+    if (uri.empty()) uri = std::string("ipp://localhost/printers/") + dest->name;
+    const int type = std::atoi(option("printer-type").c_str());
+    const cups::Queue queue{uri, option("printer-make-and-model"), option("device-uri"), "", (type & CUPS_PRINTER_CLASS) != 0};
+    const cups::Form form = cups::decide(c, http.get(), queue, wait);
+    if (form == cups::Form::unknown) return false;
+
+    // What the queue takes and its paper; the job is created with it too,
+    // so that libcups does not ask for it again.
+    auto free_info = [&c](cups_dinfo_t* i) { c.cupsFreeDestInfo(i); };
+    std::unique_ptr<cups_dinfo_t, decltype(free_info)> info(c.cupsCopyDestInfo(http.get(), dest.get()), free_info);
+    if (!info) return false;
+    std::string document;
+    const char* format = CUPS_FORMAT_RAW;
+    if (form == cups::Form::raw) {
+        document = job.raw;
+    } else {
+        // A printer that cannot take a page would print it as garbage.
+        if (!job.page || !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "document-format", CUPS_FORMAT_PDF)) {
+            return false;
+        }
+        document = job.page(cups::default_paper(c, http.get(), dest.get(), info.get()));
+        format = CUPS_FORMAT_PDF;
+    }
+
+    int id = 0;
+    if (c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, job.name.c_str(), 0, nullptr) > IPP_STATUS_OK_EVENTS_COMPLETE
+        || id == 0) {
+        return false;
+    }
+    if (c.cupsStartDocument(http.get(), dest->name, id, job.name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
+        const bool sent = c.cupsWriteRequestData(http.get(), document.data(), document.size()) == HTTP_STATUS_CONTINUE;
+        // A refused document shows only here: the job would stay held.
+        if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) return true;
+    }
+    cups::cancel(c, dest->name, id);
+    return false;
+}
+
+}  // namespace tbeam
