@@ -1,6 +1,8 @@
 #include "report/pdf_writer.h"
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace tbeam {
 
@@ -16,15 +18,43 @@ std::string number(float value)
     return s;
 }
 
-const char* font_name(Font font)
+// The page's fonts: the name the content stream uses, the standard font.
+struct FontEntry {
+    Font font;
+    const char* resource;
+    const char* base_font;
+};
+constexpr FontEntry fonts[] = {
+    {Font::courier, "/F1", "Courier"},
+    {Font::helvetica, "/F2", "Helvetica"},
+    {Font::helvetica_bold, "/F3", "Helvetica-Bold"},
+};
+
+const char* font_resource(Font font)
 {
-    switch (font) {
-    case Font::courier: return "/F1";
-    case Font::helvetica: return "/F2";
-    case Font::helvetica_bold: return "/F3";
+    for (const FontEntry& f : fonts) {
+        if (f.font == font) return f.resource;
     }
-    return "/F1";
+    return fonts[0].resource;
 }
+
+// The file's objects, numbered by what they are; the fonts follow in the
+// order of their table.
+namespace object {
+constexpr std::size_t catalog = 1;
+constexpr std::size_t pages = 2;
+constexpr std::size_t page = 3;
+constexpr std::size_t contents = 4;
+constexpr std::size_t first_font = 5;
+constexpr std::size_t count = first_font + std::size(fonts) - 1;
+}  // namespace object
+
+std::string ref(std::size_t number) { return std::to_string(number) + " 0 R"; }
+
+// A quarter circle of radius 1 as one cubic Bezier: the control points lie
+// this far along the tangents, so that the curve passes through the
+// circle at 45 degrees.
+const float bezier_circle = 4.0f / 3.0f * (std::sqrt(2.0f) - 1.0f);
 
 // A literal string: the delimiters and the backslash escaped, anything not
 // printable ASCII as an octal escape, so the file stays plain text.
@@ -59,7 +89,7 @@ void PdfPage::point(float x, float y) { put({number(x), " ", number(height_ - y)
 
 void PdfPage::text(float x, float y, Font font, float size, std::string_view text)
 {
-    put({"BT ", font_name(font), " ", number(size), " Tf "});
+    put({"BT ", font_resource(font), " ", number(size), " Tf "});
     point(x, y);
     put({"Td ", literal(text), " Tj ET\n"});
 }
@@ -95,8 +125,7 @@ void PdfPage::polygon(const std::vector<std::pair<float, float>>& points, float 
 
 void PdfPage::dot(float x, float y, float radius)
 {
-    // A circle as four Bezier quarters.
-    const float k = 0.5523f * radius;
+    const float k = bezier_circle * radius;
     point(x + radius, y);
     content_ += "m ";
     point(x + radius, y - k);
@@ -119,34 +148,36 @@ void PdfPage::dot(float x, float y, float radius)
 
 std::string PdfPage::document() const
 {
-    std::vector<std::string> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(width_) + " " + number(height_)
-            + "] /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ + "\nendstream",
-    };
-    for (const char* base : {"Courier", "Helvetica", "Helvetica-Bold"}) {
-        objects.push_back(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base
-                          + " /Encoding /WinAnsiEncoding >>");
+    std::vector<std::string> objects(object::count + 1);
+    objects[object::catalog] = "<< /Type /Catalog /Pages " + ref(object::pages) + " >>";
+    objects[object::pages] = "<< /Type /Pages /Kids [" + ref(object::page) + "] /Count 1 >>";
+    std::string font_resources;
+    for (std::size_t i = 0; i < std::size(fonts); ++i) {
+        font_resources += std::string(fonts[i].resource) + " " + ref(object::first_font + i) + " ";
+        objects[object::first_font + i] = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + fonts[i].base_font
+                                          + " /Encoding /WinAnsiEncoding >>";
     }
+    objects[object::page] = "<< /Type /Page /Parent " + ref(object::pages) + " /MediaBox [0 0 " + number(width_) + " "
+                            + number(height_) + "] /Resources << /Font << " + font_resources + ">> >> /Contents "
+                            + ref(object::contents) + " >>";
+    objects[object::contents] = "<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ + "\nendstream";
 
     // A binary comment after the header tells transfer programs the file is
     // not text to be converted.
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
+    for (std::size_t i = 1; i <= object::count; ++i) {
         offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        pdf += std::to_string(i) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    pdf += "xref\n0 " + std::to_string(object::count + 1) + "\n0000000000 65535 f \n";
     for (std::size_t offset : offsets) {
         char entry[32];
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
         pdf += entry;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+    pdf += "trailer\n<< /Size " + std::to_string(object::count + 1) + " /Root " + ref(object::catalog) + " >>\nstartxref\n"
            + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }

@@ -19,9 +19,6 @@ public:
     // downwards, as a page is read.
     PdfPage(float width, float height) : width_(width), height_(height) {}
 
-    float width() const { return width_; }
-    float height() const { return height_; }
-
     // `text` is Windows-1252 (WinAnsi), the encoding of the standard fonts:
     // "\xb7" is the middle dot. (x, y) is the start of its baseline.
     void text(float x, float y, Font font, float size, std::string_view text);
@@ -30,6 +27,7 @@ public:
     void dashed_line(float x1, float y1, float x2, float y2, float width, float dash, float gap);
     // A closed outline, filled in grey (0 black to 1 white) under it.
     void polygon(const std::vector<std::pair<float, float>>& points, float width, float fill_grey);
+    // A filled circle, as four Bezier quarters.
     void dot(float x, float y, float radius);
 
     // The whole file: same page, same bytes (no dates, no random ids).
