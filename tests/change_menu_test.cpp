@@ -3,7 +3,9 @@
 #include "analysis/stress_check.h"
 #include "console/dialogue.h"
 #include "format/print_format.h"
+#include "result_rows.h"
 #include "scripted_terminal.h"
+#include "typical_case.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ namespace {
 using testing::RecordingPrinter;
 using testing::ScriptedTerminal;
 
-const std::vector<std::string> typical_keys{"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"};
+const std::vector<std::string> typical_keys{TBEAM_TYPICAL_KEYS};
 
 struct Session {
     Screen screen;
@@ -38,14 +40,18 @@ std::string trimmed(const std::string& line)
     return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
-const std::map<int, const char*> result_pictures{
-    {7, "X = ##.#"}, {9, "SIGMA cls = ###.#"}, {11, "Tau cls   = ##.#"},
-    {17, "SIGMA Af' = #####"}, {19, "SIGMA Af  = ####"}};
+const testing::ResultRow* result_row_at(int row)
+{
+    for (const auto& r : testing::result_rows) {
+        if (r.row == row) return &r;
+    }
+    return nullptr;
+}
 
 std::string shown_result(const StressResults& r, int row)
 {
-    const float v = row == 7 ? r.x : row == 9 ? r.sigma_cls : row == 11 ? r.tau_cls : row == 17 ? r.sigma_af_prime : r.sigma_af;
-    return picture(result_pictures.at(row), v);
+    const testing::ResultRow& result = *result_row_at(row);
+    return picture(result.picture, r.*result.value);
 }
 
 struct ChangeCase {
@@ -70,7 +76,7 @@ TEST_P(ChangeMenu, ChangesJustWhatTheItemNumberSays)
 
     for (int row = 1; row <= Screen::rows; ++row) {
         // Rows with a result keep it from column 55 on.
-        const bool result_row = result_pictures.count(row) > 0;
+        const bool result_row = result_row_at(row) != nullptr;
         const std::size_t data_width = result_row ? 54 : Screen::cols;
         const std::string data = s.row_text(row).substr(0, data_width);
         if (auto it = c.rows.find(row); it != c.rows.end()) {

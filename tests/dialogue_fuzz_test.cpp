@@ -4,6 +4,7 @@
 #include "analysis/stress_check.h"
 #include "console/dialogue.h"
 #include "format/print_format.h"
+#include "result_rows.h"
 #include "scripted_terminal.h"
 
 #include <gtest/gtest.h>
@@ -122,21 +123,12 @@ TEST(DialogueFuzz, NoKeySequenceBreaksTheScreenOrTheCase)
             ++recomputations;
             const StressResults expected = check(d.record());
             const Screen& s = screen;
-            const struct {
-                int row;
-                const char* pic;
-                float value;
-            } rows[] = {{7, "X = ##.#", expected.x},
-                        {9, "SIGMA cls = ###.#", expected.sigma_cls},
-                        {11, "Tau cls   = ##.#", expected.tau_cls},
-                        {17, "SIGMA Af' = #####", expected.sigma_af_prime},
-                        {19, "SIGMA Af  = ####", expected.sigma_af}};
             // Columns 55 to 79: the last column is outside every field and
             // keeps what a result too wide for the screen left there.
-            for (const auto& r : rows) {
+            for (const auto& r : testing::result_rows) {
                 std::string shown = s.row_text(r.row).substr(54, 25);
                 shown.erase(shown.find_last_not_of(' ') + 1);
-                std::string want = picture(r.pic, r.value).substr(0, 25);
+                std::string want = picture(r.picture, expected.*r.value).substr(0, 25);
                 EXPECT_EQ(shown, want) << "sequence " << sequence << " row " << r.row;
             }
             if (!keys.new_case) {

@@ -18,7 +18,7 @@ using testing::typical_screen;
 // The typical case: beam T1, 300 kg*m, 900 kg, then h, h', b, B, d, Af', Af.
 ScriptedTerminal& type_typical_case(ScriptedTerminal& keys)
 {
-    return keys.lines({"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    return keys.lines({TBEAM_TYPICAL_KEYS});
 }
 
 struct Session {

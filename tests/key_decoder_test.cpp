@@ -1,6 +1,7 @@
 // The keyboard's bytes as keys: escape sequences, control keys, UTF-8 and
 // the accented letters.
 #include "console/key_decoder.h"
+#include "scripted_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace tbeam {
 namespace {
 
 using namespace std::string_literals;
+using testing::decode_keys;
 
 // Keys written out: a character as itself, any other key by its name.
 std::string spelled(const std::vector<Key>& keys)

@@ -24,7 +24,7 @@ struct Session {
     ScriptedTerminal keys;
     RecordingPrinter printer;
     Dialogue dialogue{screen, keys, printer, std::chrono::milliseconds(0)};
-    Session() { keys.lines({"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"}); }
+    Session() { keys.lines({TBEAM_TYPICAL_KEYS}); }
 };
 
 TEST(Report, FirstReportHasTheTitleLaterOnesDoNot)
@@ -52,7 +52,7 @@ TEST(Report, TitleIsAskedOnThePromptLine)
 TEST(Report, NewCaseAsksTheTitleAgain)
 {
     Session run;
-    run.keys.lines({"11", "Solaio 2", "12", "T1", "300", "900", "18", "2", "10", "40", "4", "1", "3", "11",
+    run.keys.lines({"11", "Solaio 2", "12", TBEAM_TYPICAL_KEYS, "11",
                     "Solaio 2"});
     run.dialogue.run();
     ASSERT_EQ(run.printer.jobs.size(), 2u);

@@ -15,6 +15,16 @@
 
 namespace tbeam::testing {
 
+// All the keys of `bytes`, as if nothing more followed them.
+inline std::vector<Key> decode_keys(std::string_view bytes)
+{
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.feed(bytes, keys);
+    decoder.expire(keys);
+    return keys;
+}
+
 class ScriptedTerminal : public Terminal {
 public:
     // Each line is typed, then Enter. "\b" types Backspace, "\x04" Ctrl-D.

@@ -179,13 +179,4 @@ void KeyDecoder::end_character(std::vector<Key>& out)
     out.push_back({KeyKind::refused, 0});
 }
 
-std::vector<Key> decode_keys(std::string_view bytes)
-{
-    KeyDecoder decoder;
-    std::vector<Key> keys;
-    decoder.feed(bytes, keys);
-    decoder.expire(keys);
-    return keys;
-}
-
 }  // namespace tbeam

@@ -37,7 +37,4 @@ private:
     unsigned char high_ = 0xbf;
 };
 
-// All the keys of `bytes`, as if nothing more followed them.
-std::vector<Key> decode_keys(std::string_view bytes);
-
 }  // namespace tbeam
