@@ -6,6 +6,17 @@
 
 namespace tbeam {
 
+namespace {
+
+// The menu's own numbers: 9 stands for the identifier (its slot in the
+// record is spare), and those past the quantities' 0 to 10.
+constexpr float identifier_item = 9.0f;
+constexpr float print_item = 11.0f;
+constexpr float new_case_item = 12.0f;
+constexpr float end_item = 13.0f;
+
+}  // namespace
+
 Dialogue::MenuExit Dialogue::change_menu()
 {
     for (;;) {
@@ -17,14 +28,14 @@ Dialogue::MenuExit Dialogue::change_menu()
         // their own paths; any other selects the quantity it rounds to.
         const float number = read_number("  ", true);
 
-        if (number < 0.0f || number > 11.0f) {
-            if (number == 12.0f) return MenuExit::new_case;
-            if (number == 13.0f) return MenuExit::end;
+        if (number < 0.0f || number > print_item) {
+            if (number == new_case_item) return MenuExit::new_case;
+            if (number == end_item) return MenuExit::end;
             continue;
         }
-        if (number == 11.0f) {
+        if (number == print_item) {
             print_report();
-        } else if (number == 9.0f) {
+        } else if (number == identifier_item) {
             change_identifier();
         } else {
             change_quantity(number);
@@ -55,18 +66,18 @@ void Dialogue::change_quantity(float number)
         // typed for it is dropped.
         if (!record_.set(item, value)) return;
         // Only the exact numbers 3 and 4 are held to the width rule.
-        const bool width_typed = number == 3.0f || number == 4.0f;
+        const bool width_typed = number == static_cast<float>(item::web) || number == static_cast<float>(item::flange);
         if (!width_typed || record_.flange_fits()) break;
         show_notice(" *** DIMENSIONE INCOMPATIBILE  ");
     }
 
     clear_prompt();
-    if (number == 0.0f) {
+    if (number == static_cast<float>(item::moment)) {
         // Shown as typed, in kg*m, and held in kg*cm.
         clear_field(layout::moment_row, layout::moment_col);
         write_number(record_.get(item::moment));
         record_.set(item::moment, record_.get(item::moment) * kgcm_per_kgm);
-    } else if (number == 10.0f) {
+    } else if (number == static_cast<float>(item::modular_ratio)) {
         clear_field(layout::n_row, layout::n_col);
         write_number(record_.get(item::modular_ratio));
         screen_.new_line();
