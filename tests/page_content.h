@@ -4,6 +4,7 @@
 // tests speak of the layout's names rather than of PDF operators.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -17,12 +18,28 @@ struct PageText {
     float x;
     float y;
     std::string text;  // as written, escapes left in
+    bool upwards = false;  // read from bottom to top
 };
 
 struct PagePath {
     std::vector<std::pair<float, float>> points;
     std::string paint;  // "S" a stroked line, "b" a filled outline, "f" a dot
     bool dashed = false;
+
+    // Of a dot: half its width, and its centre.
+    float radius() const
+    {
+        float low = points.front().first, high = low;
+        for (const auto& p : points) {
+            low = std::min(low, p.first);
+            high = std::max(high, p.first);
+        }
+        return (high - low) / 2;
+    }
+    std::pair<float, float> centre() const
+    {
+        return {points.front().first - radius(), points.front().second};
+    }
 };
 
 struct PageContent {
@@ -35,6 +52,14 @@ struct PageContent {
         std::vector<PageText> found;
         for (const PageText& t : texts) {
             if (std::abs(t.x - x) < 0.01f) found.push_back(t);
+        }
+        return found;
+    }
+    std::vector<PagePath> dots() const
+    {
+        std::vector<PagePath> found;
+        for (const PagePath& p : paths) {
+            if (p.paint == "f") found.push_back(p);
         }
         return found;
     }
@@ -63,9 +88,15 @@ inline PageContent read_page(const std::string& pdf)
         if (line.rfind("BT ", 0) == 0) {
             PageText t;
             std::istringstream in(line.substr(3));
-            std::string tf, td;
+            std::string tf;
             float x = 0, y = 0;
-            in >> t.font >> t.size >> tf >> x >> y >> td;
+            in >> t.font >> t.size >> tf;
+            if (line.find(" Tm ") != std::string::npos) {
+                float a = 0, b = 0, c = 0, d = 0;
+                in >> a >> b >> c >> d;
+                t.upwards = b > 0;
+            }
+            in >> x >> y;
             t.x = x;
             t.y = page.height - y;
             const std::size_t open = line.find('(');

@@ -5,8 +5,8 @@
 #include "page_content.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
-#include "report/report_page.h"
 #include "format/print_format.h"
+#include "report/report_page.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ Frame frame_of(const PageContent& page, const CaseRecord& r)
     return {0, 0};
 }
 
-float labels_x() { return L.margin + L.drawing.labels_column * text_width; }
+float labels_x() { return L.margin + L.labels_column(text_width); }
 
 TEST(PageDrawing, TheNeutralAxisAndTheDiagramsZeroLineStandWhereTheLayoutAndTheScalePutThem)
 {
@@ -69,25 +69,30 @@ TEST(PageDrawing, TheNeutralAxisAndTheDiagramsZeroLineStandWhereTheLayoutAndTheS
     const auto& outline = page.paths[0].points;
     EXPECT_NEAR(outline[4].second, f.y_at(r.get(item::depth) + r.get(item::cover)), near);
 
-    int dashed = 0;
-    int zero_lines = 0;
-    const float axis_x = L.margin + L.drawing.diagram_axis * text_width;
+    // Dashed at X across the section and the diagram, in two pieces that
+    // leave the steel's labels free, up to the figures' column.
+    std::vector<testing::PagePath> dashes;
     for (const auto& path : page.paths) {
-        if (path.dashed) {
-            ++dashed;
-            EXPECT_NEAR(path.points[0].second, f.y_at(s.x), near);
-            EXPECT_NEAR(path.points[1].second, f.y_at(s.x), near);
-            EXPECT_NEAR(path.points[1].first, labels_x() - L.drawing.axis_before_labels, near);
-        }
-        if (path.paint == "S" && !path.dashed && path.points.size() == 2
-            && std::abs(path.points[0].first - path.points[1].first) < 0.01f) {
+        if (path.dashed) dashes.push_back(path);
+    }
+    ASSERT_EQ(dashes.size(), 2u);
+    for (const auto& dash : dashes) {
+        EXPECT_NEAR(dash.points[0].second, f.y_at(s.x), near);
+        EXPECT_NEAR(dash.points[1].second, f.y_at(s.x), near);
+    }
+    EXPECT_NEAR(dashes[1].points[1].first, labels_x() - L.drawing.axis_before_labels, near);
+
+    // The diagram's zero line, from the top fibre down to the tension steel.
+    const float axis_x = L.margin + L.diagram_axis(text_width);
+    int zero_lines = 0;
+    for (const auto& path : page.paths) {
+        if (path.paint == "S" && !path.dashed && path.points.size() == 2 && std::abs(path.points[0].first - axis_x) < near
+            && std::abs(path.points[1].first - axis_x) < near) {
             ++zero_lines;
-            EXPECT_NEAR(path.points[0].first, axis_x, near);
             EXPECT_NEAR(path.points[0].second, f.y_at(0), near);
             EXPECT_NEAR(path.points[1].second, f.y_at(r.get(item::depth)), near);
         }
     }
-    EXPECT_EQ(dashed, 1);
     EXPECT_EQ(zero_lines, 1);
 }
 
@@ -165,6 +170,122 @@ TEST(PageDrawing, AHopelesslyLongTitleStopsShrinkingAtTheSmallestSize)
     ASSERT_NE(page.text_starting("WWWW"), nullptr);
     EXPECT_FLOAT_EQ(page.text_starting("WWWW")->size, L.min_font_size);
 }
+
+struct ScaleCase {
+    std::string name;
+    float flange;       // B, cm; the web is 10 cm and the depth 18 cm
+    float depth;
+    int denominator;    // 0: no scale fits, no drawing
+    friend void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DrawingScale : public ::testing::TestWithParam<ScaleCase> {};
+
+// The section at the largest round scale that fits its box, the scale
+// written under it; a section no scale fits is not drawn and the tables
+// stand alone.
+TEST_P(DrawingScale, IsTheLargestRoundOneThatFits)
+{
+    CaseRecord r = case_with_cover(2);
+    r.set(item::flange, GetParam().flange);
+    r.set(item::depth, GetParam().depth);
+    const StressResults s = check(r);
+    const std::string pdf = build_page(r, s, false, Paper::a4);
+    const PageContent page = read_page(pdf);
+    const int n = GetParam().denominator;
+    if (n == 0) {
+        EXPECT_EQ(page.text_starting("scala"), nullptr);
+        EXPECT_EQ(page.text_starting("SEZIONE"), nullptr);
+        EXPECT_TRUE(page.paths.empty());
+        EXPECT_NE(page.text_starting("SIGMA cls = "), nullptr) << "the results table";
+        return;
+    }
+    ASSERT_NE(page.text_starting("scala"), nullptr);
+    EXPECT_EQ(page.text_starting("scala")->text, "scala 1:" + std::to_string(n));
+    // The outline drawn at that scale: the flange's width on the page.
+    const auto& outline = page.paths[0].points;
+    EXPECT_NEAR(outline[1].first - outline[0].first, GetParam().flange * points_per_cm / static_cast<float>(n), near);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportPage, DrawingScale,
+                         ::testing::Values(ScaleCase{"TypicalBeamAtOneToFive", 40, 18, 5},
+                                           ScaleCase{"NarrowDeepBeamByItsDepth", 10, 120, 10},
+                                           ScaleCase{"SmallBeamAtOneToTwo", 12, 18, 2},
+                                           ScaleCase{"WideSlabStrip", 400, 18, 50},
+                                           ScaleCase{"TooWideForAnyScale", 20000, 18, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PageDrawing, EachDimensionHasItsLineTicksAndFigure)
+{
+    const CaseRecord r = case_with_cover(2);
+    const PageContent page = read_page(build_page(r, check(r), false, Paper::a4));
+    const Frame f = frame_of(page, r);
+    for (const char* figure : {"B = 40", "b = 10"}) {
+        const auto* t = page.text_starting(figure);
+        ASSERT_NE(t, nullptr) << figure;
+        EXPECT_FALSE(t->upwards) << figure;
+    }
+    // Outside the outline: B above the top fibre, b below the web.
+    EXPECT_LT(page.text_starting("B = 40")->y, f.y_at(0));
+    EXPECT_GT(page.text_starting("b = 10")->y, f.y_at(r.get(item::depth) + r.get(item::cover)));
+    float previous_x = 1e9f;
+    // Left of the outline, read upwards, the shortest nearest.
+    for (const char* figure : {"h' = 2", "d = 4", "h = 18"}) {
+        const auto* t = page.text_starting(figure);
+        ASSERT_NE(t, nullptr) << figure;
+        EXPECT_TRUE(t->upwards) << figure;
+        EXPECT_LT(t->x, page.paths[0].points[0].first) << figure;
+        EXPECT_LT(t->x, previous_x) << figure;
+        previous_x = t->x;
+    }
+    // Every dimension line ends in two ticks at 45 degrees.
+    int ticks = 0;
+    for (const auto& p : page.paths) {
+        if (p.paint != "S" || p.points.size() != 2) continue;
+        const float dx = p.points[1].first - p.points[0].first;
+        const float dy = p.points[1].second - p.points[0].second;
+        if (std::abs(dx - L.drawing.tick) < near && std::abs(dy + L.drawing.tick) < near) ++ticks;
+    }
+    EXPECT_EQ(ticks, 10);
+}
+
+struct SteelCase {
+    std::string name;
+    float compression;  // Af', cm2; Af is 3
+    std::vector<std::string> labels;
+    float smaller_ratio;  // the compression dots' radius over the tension dots' (the larger); 0 when none
+    friend void PrintTo(const SteelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SteelLayers : public ::testing::TestWithParam<SteelCase> {};
+
+TEST_P(SteelLayers, HaveDotsByTheirAreaAndALabel)
+{
+    const CaseRecord r = case_with_cover(2, GetParam().compression);
+    const PageContent page = read_page(build_page(r, check(r), false, Paper::a4));
+    for (const auto& label : GetParam().labels) EXPECT_NE(page.text_starting(label), nullptr) << label;
+    if (GetParam().labels.size() == 1) {
+        EXPECT_EQ(page.text_starting("Af' ="), nullptr);
+    }
+
+    const auto dots = page.dots();
+    const float larger = L.drawing.steel_dot_diameter / 2;
+    const std::size_t layers = GetParam().smaller_ratio > 0 ? 2 : 1;
+    ASSERT_EQ(dots.size(), 2 * layers);
+    const Frame f = frame_of(page, r);
+    for (const auto& dot : dots) {
+        const bool tension = std::abs(dot.centre().second - f.y_at(r.get(item::depth))) < near;
+        const float expected = tension || GetParam().smaller_ratio == 0 ? larger : larger * GetParam().smaller_ratio;
+        EXPECT_NEAR(dot.radius(), expected, near);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportPage, SteelLayers,
+    ::testing::Values(SteelCase{"LessCompressionSteel", 1, {"Af' = 1 cm2", "Af = 3 cm2"}, 0.57735f},
+                      SteelCase{"EqualLayers", 3, {"Af' = 3 cm2", "Af = 3 cm2"}, 1.0f},
+                      SteelCase{"NoCompressionSteel", 0, {"Af = 3 cm2"}, 0}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(PdfPage, ADotIsACircleOfFourBezierQuarters)
 {

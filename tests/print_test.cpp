@@ -318,13 +318,20 @@ TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnlyOnTheFirst)
     const std::string later = checked_page_text(jobs[1], "later");
     EXPECT_NE(first.find("Solaio 2\n"), std::string::npos) << first;
     EXPECT_EQ(later.find("Solaio 2"), std::string::npos) << later;
-    for (const std::string& line : report_lines()) {
-        EXPECT_NE(squeezed(first).find(squeezed(line) + "\n"), std::string::npos) << line << "\n" << first;
-        EXPECT_NE(squeezed(later).find(squeezed(line) + "\n"), std::string::npos) << line;
+    for (const std::string& text : {first, later}) {
+        // Every result as the screen shows it, never also cut as the
+        // dot-matrix lines cut them; the drawing's scale.
+        for (const char* figure : {"SIGMA cls = 16.7", "Tau cls = 5.1", "SIGMA Af' = -155", "SIGMA Af = 612", "scala 1:5"}) {
+            EXPECT_NE(squeezed(text).find(figure), std::string::npos) << figure << "\n" << text;
+        }
+        for (const std::string& line : report_lines()) EXPECT_EQ(squeezed(text).find(squeezed(line)), std::string::npos);
+        EXPECT_EQ(text.find("CLS="), std::string::npos) << text;
     }
-    // The queue's default paper.
-    EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "first.pdf").string()).out, "Page size"),
-              "612 x 792 pts (letter)");
+    // The queue's default paper, and the document's name.
+    const std::string info = run_tool("pdfinfo " + (servers / "first.pdf").string()).out;
+    EXPECT_EQ(info_value(info, "Page size"), "612 x 792 pts (letter)");
+    EXPECT_EQ(info_value(info, "Title"), "Solaio 2");
+    EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "later.pdf").string()).out, "Title"), "Solaio 2");
 
     // The same case and title print the same bytes, run after run.
     const auto before_again = job_files();
@@ -335,39 +342,133 @@ TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnlyOnTheFirst)
     EXPECT_EQ(new_jobs(before_again)[0], jobs[0]);
 }
 
-TEST(PagePrinting, TheNeutralAxisIsDrawnWhereTheScaleGivesIt)
+// Rendered as a reader sees it: the neutral axis lies X below the flange's
+// top edge at the scale the page states (1:5, so 2 pixels a point at 144
+// dpi give 72 / 2.54 / 5 * 2 pixels a centimetre).
+TEST(PagePrinting, TheNeutralAxisIsDrawnWhereTheStatedScaleGivesIt)
 {
     const auto before = job_files();
     PrintSession s(server_env("full"), "tbeam-pdf");
     s.term.type_lines({"11", "Solaio 2"});
     ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() == 1; }));
-    const Picture page = rendered(new_jobs(before)[0], "drawing");
+    const std::string pdf = new_jobs(before)[0];
+    ASSERT_NE(squeezed(checked_page_text(pdf, "drawing")).find("scala 1:5"), std::string::npos);
+    const Picture page = rendered(pdf, "drawing");
     ASSERT_GT(page.height, 0);
 
-    // The flange's top edge is the first long line, the web's bottom edge
-    // (at h + h' = 20 cm) the last one; the dashed line lies between.
-    int top = -1, bottom = -1;
-    for (int y = 0; y < page.height; ++y) {
-        if (page.longest_run(y) >= 60) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
+    // The flange's 40 cm make two long lines of 454 pixels: the dimension B,
+    // half a point wide, then the outline's top edge, a point wide: the
+    // first long line two rows thick.
+    int top = -1;
+    for (int y = 0; y + 1 < page.height && top < 0; ++y) {
+        if (page.longest_run(y) >= 440 && page.longest_run(y + 1) >= 440) top = y;
     }
     ASSERT_GT(top, 0);
-    ASSERT_GT(bottom - top, 100);
+    // Below it, the dashed rows: many dashes side by side.
     double dashed_rows = 0, dashed_sum = 0;
-    for (int y = top; y <= bottom; ++y) {
+    for (int y = top; y < page.height; ++y) {
         const auto runs = page.runs(y);
         const auto dashes = std::count_if(runs.begin(), runs.end(), [](int n) { return n >= 8 && n <= 16; });
-        if (dashes >= 10) {
+        if (dashes >= 20) {
             ++dashed_rows;
             dashed_sum += y;
+        } else if (dashed_rows > 0) {
+            break;
         }
     }
     ASSERT_GT(dashed_rows, 0);
-    const double x = 5.2379, depth = 20.0;  // the typical case's neutral axis, and the web's depth
-    const double expected = (top + 1) + x / depth * ((bottom - 1) - (top + 1));
-    EXPECT_NEAR(dashed_sum / dashed_rows, expected, 3.0);
+    const double axis = dashed_sum / dashed_rows;
+    const double edge_centre = top + 1.0;  // a 1-point line is 2 pixels
+    const double x = 5.2379;
+    const double pixels_per_cm = 72.0 / 2.54 / 5.0 * 2.0;
+    EXPECT_NEAR(axis, edge_centre + x * pixels_per_cm, 2.0);
+}
+
+// The queue's own paper: an A4 printer behind an IPP Everywhere queue
+// (whose destination the library reports as Letter) gets an A4 page.
+TEST(PagePrinting, AnEverywhereQueueForAnA4PrinterGetsAnA4Page)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"), "tbeam-a4");
+    s.term.type_lines({"11", "Solaio 2"});
+    s.wait_for_item_prompt();
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() == 1; }));
+    checked_page_text(new_jobs(before)[0], "a4");
+    EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "a4.pdf").string()).out, "Page size"),
+              "595.28 x 841.89 pts (A4)");
+}
+
+// The printer's own jobs that are not done yet, as it says.
+std::string printer_pending_jobs()
+{
+    std::ifstream in(servers / "printer" / "port");
+    int port = 0;
+    in >> port;
+    return run_tool("ipptool -tv ipp://localhost:" + std::to_string(port)
+                    + "/ipp/print -d which-jobs=not-completed get-jobs.test 2>&1 | grep 'job-id (integer)'")
+        .out;
+}
+
+// A queue made without a model for a network printer forwards as it is:
+// the printer takes PDF, so it gets the page, which it prints; no job is
+// left held there.
+TEST(PagePrinting, AQueueWithoutAModelForAPdfPrinterSendsItThePage)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"), "tbeam-ipp");
+    s.term.type_lines({"11", "Solaio 2"});
+    s.wait_for_item_prompt();
+    EXPECT_EQ(s.term.row(23).find("STAMPANTE"), std::string::npos);
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() == 1; }));
+    const std::string text = checked_page_text(new_jobs(before)[0], "ipp");
+    EXPECT_NE(text.find("Solaio 2\n"), std::string::npos) << text;
+    // The printer's media default.
+    EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "ipp.pdf").string()).out, "Page size"),
+              "595.28 x 841.89 pts (A4)");
+    // The printer got that page, and finished it.
+    const fs::path printed = servers / "printer" / "spool";
+    auto pdf_files = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(printed)) {
+            if (e.path().extension() == ".pdf") found.push_back(e.path());
+        }
+        return found;
+    };
+    ASSERT_TRUE(s.term.wait_until([&] { return !pdf_files().empty(); }, 10s));
+    EXPECT_EQ(contents(pdf_files().back()), new_jobs(before)[0]);
+    const std::string host = (servers / "full" / "cups.sock").string();
+    EXPECT_TRUE(s.term.wait_until([&] { return run_tool("lpstat -h " + host + " -o tbeam-ipp").out.empty(); }, 10s));
+    EXPECT_TRUE(s.term.wait_until([&] { return printer_pending_jobs().empty(); }, 10s)) << printer_pending_jobs();
+}
+
+TEST(PagePrinting, AQueueWithoutAModelForAClosedPortGivesTheNoticeAndKeepsNoJob)
+{
+    PrintSession s(server_env("full"), "tbeam-ipp-closed");
+    expect_printer_missing(s, 5s);
+    const std::string host = (servers / "full" / "cups.sock").string();
+    EXPECT_EQ(run_tool("lpstat -h " + host + " -o tbeam-ipp-closed").out, "");
+}
+
+// CUPS gives a class's job to whichever member is free: every member must
+// want the same form.
+TEST(PagePrinting, AClassOfARawAndAPageQueueGivesTheNoticeAndKeepsNoJob)
+{
+    PrintSession s(server_env("full"), "tbeam-mixed");
+    expect_printer_missing(s, 5s);
+    const std::string host = (servers / "full" / "cups.sock").string();
+    EXPECT_EQ(run_tool("lpstat -h " + host + " -o tbeam-mixed").out, "");
+}
+
+TEST(PagePrinting, AClassWhoseRawMemberIsDisabledPrintsAsItsOtherMembers)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"), "tbeam-halted-class");
+    s.term.type_lines({"11", "Solaio 2"});
+    s.wait_for_item_prompt();
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() == 1; }));
+    const std::string pdf = new_jobs(before)[0];
+    ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u) << "the Epson bytes went to a page printer";
+    EXPECT_NE(checked_page_text(pdf, "halted").find("Solaio 2\n"), std::string::npos);
 }
 
 TEST(PagePrinting, AnImpossibleCaseHasTheFiguresAsNotAvailableAndNoDrawing)
@@ -409,7 +510,7 @@ TEST(PagePrinting, ARefusedDocumentLeavesNoJobInTheQueue)
     EXPECT_NE(all.out.find("tbeam-pdf-1 "), std::string::npos) << all.out;
 }
 
-TEST(PagePrinting, AClassPrintsAsItsFirstMember)
+TEST(PagePrinting, AClassOfRawQueuesGetsTheRawBytes)
 {
     const auto before = job_files();
     PrintSession s(server_env("full"), "tbeam-class");

@@ -42,8 +42,8 @@ TEST(PdfPage, CrossReferenceOffsetsAndStreamLengthAreExact)
     const std::size_t xref = number_after(pdf, "startxref\n");
     ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
     const std::size_t count = number_after(pdf, "/Size ");
-    ASSERT_EQ(count, 8u);
-    const std::size_t table = pdf.find('\n', pdf.find('\n', xref) + 1) + 1;  // after "xref" and "0 8"
+    ASSERT_EQ(count, 9u);
+    const std::size_t table = pdf.find('\n', pdf.find('\n', xref) + 1) + 1;  // after "xref" and "0 9"
     EXPECT_EQ(pdf.substr(table, 20), "0000000000 65535 f \n");
     for (std::size_t i = 1; i < count; ++i) {
         const std::string entry = pdf.substr(table + 20 * i, 20);
@@ -72,11 +72,41 @@ TEST(ReportPage, SameCaseGivesTheSameBytesAndTheTitleOnlyWhenAsked)
     EXPECT_EQ(first, build_page(r, s, true, Paper::a4));
     EXPECT_NE(first.find("(Solaio 2) Tj"), std::string::npos);
     const std::string later = build_page(r, s, false, Paper::a4);
-    EXPECT_EQ(later.find("Solaio 2"), std::string::npos);
-    // The report lines as the dot-matrix sheet prints them.
-    EXPECT_NE(later.find("(TRAVE: T1   10 X 18    Mf= 300   T= 900   Af'= 1   Af= 3 ) Tj"), std::string::npos);
-    EXPECT_NE(later.find("(TENSIONI:     CLS= 16.7     ACC.= 612     Tau cls = 5 ) Tj"), std::string::npos);
+    EXPECT_EQ(later.find("(Solaio 2) Tj"), std::string::npos);
+    // The figures as the screen shows them, and never also cut as a
+    // dot-matrix sheet cuts them.
+    EXPECT_NE(later.find("(SIGMA cls = 16.7) Tj"), std::string::npos);
+    EXPECT_NE(later.find("(Tau cls   = 5.1) Tj"), std::string::npos);
+    EXPECT_EQ(later.find("TRAVE:"), std::string::npos);
+    EXPECT_EQ(later.find("TENSIONI:"), std::string::npos);
+    EXPECT_EQ(later.find("CLS="), std::string::npos);
 }
+
+struct DocumentTitleCase {
+    std::string name;
+    std::string identifier;
+    std::string print_title;
+    std::string title;
+    friend void PrintTo(const DocumentTitleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DocumentTitle : public ::testing::TestWithParam<DocumentTitleCase> {};
+
+TEST_P(DocumentTitle, NamesThePageForViewersAndQueues)
+{
+    CaseRecord r = typical_record();
+    r.set_identifier(GetParam().identifier);
+    r.set_print_title(GetParam().print_title);
+    const std::string pdf = build_page(r, check(r), false, Paper::a4);
+    EXPECT_NE(pdf.find("/Title (" + GetParam().title + ")"), std::string::npos) << pdf.substr(pdf.find("/Title"), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportPage, DocumentTitle,
+                         ::testing::Values(DocumentTitleCase{"ThePrintTitle", "T1", "Solaio 2", "Solaio 2"},
+                                           DocumentTitleCase{"TheIdentifierWithoutOne", "T1", "", "tbeam T1"},
+                                           DocumentTitleCase{"TheProgramWithNeither", "", "", "tbeam"},
+                                           DocumentTitleCase{"EscapedAsAString", "", "Solaio (2)", "Solaio \\(2\\)"}),
+                         [](const auto& info) { return info.param.name; });
 
 // The font size the page gives the text drawn just before `text`.
 float size_of(const std::string& pdf, const std::string& text)
@@ -87,7 +117,7 @@ float size_of(const std::string& pdf, const std::string& text)
     return std::stof(pdf.substr(start, tf - start));
 }
 
-TEST(ReportPage, ALongTitleAndLongReportLinesAreMadeSmallerToFitTheLine)
+TEST(ReportPage, ALongTitleIsMadeSmallerToFitTheLine)
 {
     CaseRecord r = typical_record();
     const StressResults s = check(r);
@@ -95,17 +125,10 @@ TEST(ReportPage, ALongTitleAndLongReportLinesAreMadeSmallerToFitTheLine)
     // As long as the title prompt lets one be typed: 62 characters.
     const std::string title(62, 'W');
     r.set_print_title(title);
-    r.set_identifier("ABCDEFGHIJ");
-    for (int i : {item::moment, item::shear}) r.set(i, -1.234567e30f);
-    for (int i : {item::web, item::depth, item::steel_compr, item::steel_tension}) r.set(i, -1.234567e-12f);
     const std::string pdf = build_page(r, s, true, Paper::a4);
-    const float text_width = 595.28f - 2 * 56.7f;
+    const float text_width = 595.28f - 4 * 72 / 2.54f;
+    EXPECT_LT(size_of(pdf, title), 16.0f);
     EXPECT_LE(size_of(pdf, title) * 0.6f * 62.0f, text_width);
-    const std::size_t line = pdf.find("(TRAVE: ABCDEFGHIJ");
-    ASSERT_NE(line, std::string::npos);
-    const std::string data_line = pdf.substr(line + 1, pdf.find(") Tj", line) - line - 1);
-    ASSERT_GT(data_line.size() * 0.6 * 9, text_width);  // too long at the usual size
-    EXPECT_LE(size_of(pdf, data_line) * 0.6f * static_cast<float>(data_line.size()), text_width + 0.01f);
 }
 
 TEST(ReportPage, IsLaidOutForItsPaper)

@@ -82,7 +82,9 @@ TEST(Report, ThePageFollowsTheSameTitleRule)
     run.dialogue.run();
     ASSERT_EQ(run.printer.pages.size(), 2u);
     EXPECT_NE(run.printer.pages[0].find("(Solaio 2) Tj"), std::string::npos);
-    EXPECT_EQ(run.printer.pages[1].find("Solaio 2"), std::string::npos);
+    // Only the document's name keeps it.
+    EXPECT_EQ(run.printer.pages[1].find("(Solaio 2) Tj"), std::string::npos);
+    EXPECT_NE(run.printer.pages[1].find("/Title (Solaio 2)"), std::string::npos);
 }
 
 struct PieceCase {

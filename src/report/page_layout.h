@@ -4,6 +4,8 @@
 // width between the margins.
 #pragma once
 
+#include <array>
+
 namespace tbeam {
 
 struct PageLayout {
@@ -17,10 +19,7 @@ struct PageLayout {
     Block title;           // the print title, when there is one
     float after_title;
     Block heading;         // "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'"
-    float after_heading;
-    float report_line_size;  // the two dot-matrix lines, the first `after_heading` below
-    float report_leading;
-    float before_tables;
+    float after_heading;   // to the tables' headings
 
     struct Table {
         float heading_size;    // "DATI", "RISULTATI"
@@ -32,74 +31,118 @@ struct PageLayout {
         float results_column;  // the results table's left
     };
     Table tables;
-    float after_tables;
+    float after_tables;    // from the longer table's last row to the drawing's headings
 
     struct Drawing {
-        float heading_size;         // "SEZIONE", "DIAGRAMMA DELLE TENSIONI"
-        float diagram_heading_column;
-        float after_heading;
-        float max_height;           // of the drawing's box
+        float heading_size;         // "SEZIONE", over the section; "DIAGRAMMA DELLE TENSIONI", over the diagram
+        float after_heading;        // to the top of the drawing's box
         float foot_room;            // kept free above the bottom margin
-        // Across the box: the section in the left zone, centred, with room
-        // left at its sides; the diagram's zero line; the labels' column.
-        float section_zone;
-        float section_side_room;
-        float diagram_axis;
-        float diagram_reach;        // the largest stress's length, left or right of the zero line
-        float labels_column;
+
+        // Across the box, from the right margin: the stress diagram's
+        // figures, a gap, the diagram (the largest stress this long on each
+        // side of its zero line), a gap; the section's zone takes the rest,
+        // from the left: the vertical dimensions, the outline, the steel's
+        // labels.
+        float labels_room;
+        float labels_gap;
+        float diagram_reach;
+        float section_gap;
+        // Dimension lines: the first this far from the outline, the next
+        // ones this far apart; a tick across each end, extension lines from
+        // the outline to just past the line; the figure in Courier.
+        float dimension_offset;
+        float dimension_spacing;
+        float dimension_size;
+        float dimension_text_gap;   // between a dimension line and its figure
+        float dimension_width;
+        float tick;
+        float extension_gap;        // left free between the outline and an extension line
+        float extension_overrun;    // past the dimension line
+        float scale_drop;           // "scala 1:10", below the lower dimension's figure
+        float scale_size;
+
+        // The steel: the larger layer's dots this wide, the other's by the
+        // square root of the ratio of the areas; each layer's label at the
+        // right of the outline, a leader from its dots.
+        float steel_dot_diameter;
+        float steel_label_gap;
+        float steel_label_size;
+        float leader_width;
+
         float outline_width, outline_grey;
         float diagram_width, diagram_grey, diagram_axis_width;
-        float bar_radius;           // the steel's dots, at most; and at most the web over bar_per_web
-        float bar_per_web;
-        // The neutral axis: dashed, from beside the flange to the labels.
+        // The neutral axis: dashed, from beside the section to the figures.
         float axis_overhang, axis_before_labels, axis_width, dash, dash_gap;
-        // Each label on its depth, never closer to the one above than its
+        // Each figure on its depth, never closer to the one above than its
         // size and this gap.
         float label_size, label_gap;
-        float note_drop;            // the note on units, under the lowest of the drawing and the labels
+        float note_drop;            // the note on units, under the lowest of the drawing and the figures
     };
     Drawing drawing;
 
     Block foot;                     // "tbeam VERSION", its drop below the bottom margin's line
+
+    // Across the drawing's box of a text `width` wide, from the left margin.
+    constexpr float labels_column(float width) const { return width - drawing.labels_room; }
+    constexpr float diagram_axis(float width) const
+    {
+        return labels_column(width) - drawing.labels_gap - drawing.diagram_reach;
+    }
+    constexpr float section_zone(float width) const
+    {
+        return diagram_axis(width) - drawing.diagram_reach - drawing.section_gap;
+    }
 };
 
+inline constexpr float points_per_cm = 72.0f / 2.54f;
+inline constexpr float points_per_mm = points_per_cm / 10.0f;
+
+// The scales a section is drawn at, 1:N, the largest drawing first.
+inline constexpr std::array<int, 9> drawing_scales{2, 5, 10, 20, 25, 50, 100, 200, 500};
+
 inline constexpr PageLayout page_layout{
-    .margin = 56.7f,  // 2 cm
+    .margin = 2.0f * points_per_cm,
     .min_font_size = 6.0f,
     .title = {16.0f, 16.0f},
     .after_title = 14.0f,
     .heading = {12.0f, 12.0f},
-    .after_heading = 20.0f,
-    .report_line_size = 9.0f,
-    .report_leading = 12.0f,
-    .before_tables = 16.0f,
+    .after_heading = 26.0f,
     .tables = {10.0f, 9.0f, 13.0f, 112.0f, 9, 3.0f, 0.55f},
     .after_tables = 30.0f,
     .drawing =
         {
             .heading_size = 10.0f,
-            .diagram_heading_column = 0.45f,
-            .after_heading = 16.0f,
-            .max_height = 340.0f,
+            .after_heading = 14.0f,
             .foot_room = 40.0f,
-            .section_zone = 0.40f,
-            .section_side_room = 20.0f,
-            .diagram_axis = 0.585f,
-            .diagram_reach = 0.12f,
-            .labels_column = 0.74f,
+            .labels_room = 80.0f,
+            .labels_gap = 8.0f,
+            .diagram_reach = 28.0f,
+            .section_gap = 6.0f,
+            .dimension_offset = 12.0f,
+            .dimension_spacing = 12.0f,
+            .dimension_size = 7.0f,
+            .dimension_text_gap = 2.5f,
+            .dimension_width = 0.5f,
+            .tick = 5.0f,
+            .extension_gap = 2.0f,
+            .extension_overrun = 3.0f,
+            .scale_drop = 16.0f,
+            .scale_size = 9.0f,
+            .steel_dot_diameter = 3.0f * points_per_mm,
+            .steel_label_gap = 8.0f,
+            .steel_label_size = 7.0f,
+            .leader_width = 0.4f,
             .outline_width = 1.0f,
             .outline_grey = 0.9f,
             .diagram_width = 0.8f,
             .diagram_grey = 0.8f,
             .diagram_axis_width = 1.0f,
-            .bar_radius = 3.0f,
-            .bar_per_web = 5.0f,
             .axis_overhang = 8.0f,
             .axis_before_labels = 4.0f,
             .axis_width = 0.8f,
             .dash = 6.0f,
             .dash_gap = 4.0f,
-            .label_size = 8.0f,
+            .label_size = 7.0f,
             .label_gap = 3.0f,
             .note_drop = 24.0f,
         },

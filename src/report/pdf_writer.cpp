@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 namespace tbeam {
 
@@ -45,7 +46,8 @@ constexpr std::size_t catalog = 1;
 constexpr std::size_t pages = 2;
 constexpr std::size_t page = 3;
 constexpr std::size_t contents = 4;
-constexpr std::size_t first_font = 5;
+constexpr std::size_t info = 5;
+constexpr std::size_t first_font = 6;
 constexpr std::size_t count = first_font + std::size(fonts) - 1;
 }  // namespace object
 
@@ -92,6 +94,14 @@ void PdfPage::text(float x, float y, Font font, float size, std::string_view tex
     put({"BT ", font_resource(font), " ", number(size), " Tf "});
     point(x, y);
     put({"Td ", literal(text), " Tj ET\n"});
+}
+
+void PdfPage::text_up(float x, float y, Font font, float size, std::string_view text)
+{
+    // The text matrix turns the text a quarter left about its start.
+    put({"BT ", font_resource(font), " ", number(size), " Tf 0 1 -1 0 "});
+    point(x, y);
+    put({"Tm ", literal(text), " Tj ET\n"});
 }
 
 void PdfPage::line(float x1, float y1, float x2, float y2, float width)
@@ -160,6 +170,7 @@ std::string PdfPage::document() const
     objects[object::page] = "<< /Type /Page /Parent " + ref(object::pages) + " /MediaBox [0 0 " + number(width_) + " "
                             + number(height_) + "] /Resources << /Font << " + font_resources + ">> >> /Contents "
                             + ref(object::contents) + " >>";
+    objects[object::info] = "<< /Title " + literal(title_) + " /Producer (tbeam) >>";
     objects[object::contents] = "<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ + "\nendstream";
 
     // A binary comment after the header tells transfer programs the file is
@@ -177,7 +188,8 @@ std::string PdfPage::document() const
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
         pdf += entry;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(object::count + 1) + " /Root " + ref(object::catalog) + " >>\nstartxref\n"
+    pdf += "trailer\n<< /Size " + std::to_string(object::count + 1) + " /Root " + ref(object::catalog) + " /Info "
+           + ref(object::info) + " >>\nstartxref\n"
            + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }

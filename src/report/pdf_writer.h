@@ -22,6 +22,9 @@ public:
     // `text` is Windows-1252 (WinAnsi), the encoding of the standard fonts:
     // "\xb7" is the middle dot. (x, y) is the start of its baseline.
     void text(float x, float y, Font font, float size, std::string_view text);
+    // The same, read from bottom to top: (x, y) is the start of a baseline
+    // that runs upwards, the letters standing to its left.
+    void text_up(float x, float y, Font font, float size, std::string_view text);
     void line(float x1, float y1, float x2, float y2, float width);
     // A line of `dash` points drawn, `gap` points left out, and so on.
     void dashed_line(float x1, float y1, float x2, float y2, float width, float dash, float gap);
@@ -29,6 +32,9 @@ public:
     void polygon(const std::vector<std::pair<float, float>>& points, float width, float fill_grey);
     // A filled circle, as four Bezier quarters.
     void dot(float x, float y, float radius);
+
+    // The document's title, which viewers and print queues show for it.
+    void set_title(std::string title) { title_ = std::move(title); }
 
     // The whole file: same page, same bytes (no dates, no random ids).
     std::string document() const;
@@ -43,6 +49,7 @@ private:
     float width_;
     float height_;
     std::string content_;
+    std::string title_;
 };
 
 }  // namespace tbeam

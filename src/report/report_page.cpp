@@ -3,12 +3,13 @@
 #include "format/print_format.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
-#include "report/report.h"
 #include "version.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace tbeam {
@@ -16,6 +17,7 @@ namespace tbeam {
 namespace {
 
 constexpr const PageLayout& L = page_layout;
+constexpr const PageLayout::Drawing& D = page_layout.drawing;
 
 // The largest size up to `size` at which `characters` fit in `width`: exact
 // for Courier, and for Helvetica a bold average, which its capitals stay near.
@@ -96,34 +98,83 @@ std::vector<Row> result_rows(const StressResults& s)
     };
 }
 
-// The drawing's box on the page and the section's scale in it: depths
-// below the top fibre and distances across the section's axis, in cm, to
-// points on the page.
-struct SectionFrame {
-    float left;
-    float top;
-    float width;
-    float scale;       // points per cm
-    float centre;      // the section's axis, across the page
-    float y_at(float depth) const { return top + depth * scale; }
-    float x_at(float across) const { return centre + across * scale; }
-    float column(float fraction) const { return left + fraction * width; }
-};
-
 // The web is drawn down to h + h'; the neutral axis may lie below it.
 float section_bottom(const CaseRecord& r)
 {
     return std::max(r.get(item::depth) + r.get(item::cover), r.get(item::slab));
 }
 
-SectionFrame frame_for(const CaseRecord& r, const StressResults& s, float left, float top, float width, float height)
+float widest(const CaseRecord& r) { return std::max(r.get(item::flange), r.get(item::web)); }
+
+// A steel layer: its area, depth and label.
+struct SteelLayer {
+    float area;
+    float depth;
+    std::string label;
+};
+
+std::vector<SteelLayer> steel_layers(const CaseRecord& r)
 {
-    const PageLayout::Drawing& d = L.drawing;
-    const float zone = d.section_zone * width;
-    const float widest = std::max(r.get(item::flange), r.get(item::web));
+    std::vector<SteelLayer> layers;
+    for (const auto& [symbol, area_item, depth_item] :
+         {std::tuple{"Af'", item::steel_compr, item::cover}, std::tuple{"Af", item::steel_tension, item::depth}}) {
+        const float area = r.get(area_item);
+        // A layer of no steel is no layer.
+        if (!(area > 0.0f)) continue;
+        layers.push_back({area, r.get(depth_item), std::string(symbol) + " = " + data_figure(area) + " cm2"});
+    }
+    return layers;
+}
+
+// Where the drawing goes on the page, and the section's scale in it:
+// depths below the top fibre and distances across the section's axis, in
+// cm, to points on the page.
+struct SectionFrame {
+    float left;        // the text's left margin
+    float width;       // the text's width
+    float top;         // the top fibre
+    float centre;      // the section's axis, across the page
+    float scale;       // points per cm of the section
+    int denominator;   // the scale as written, 1:N
+    float y_at(float depth) const { return top + depth * scale; }
+    float x_at(float across) const { return centre + across * scale; }
+    float labels_column() const { return left + L.labels_column(width); }
+    float diagram_axis() const { return left + L.diagram_axis(width); }
+};
+
+float steel_labels_width(const CaseRecord& r)
+{
+    float wide = 0.0f;
+    for (const SteelLayer& layer : steel_layers(r)) {
+        wide = std::max(wide, PdfPage::courier_width(D.steel_label_size, layer.label.size()));
+    }
+    return wide;
+}
+
+// The largest round scale at which the section, its dimensions and its
+// steel's labels fit the box from `top` to `bottom`; nothing when none does.
+std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& s, float left, float width, float top,
+                                      float bottom)
+{
+    const float zone = L.section_zone(width);
+    // Three vertical dimensions at the left, each figure beside its line;
+    // B and its figure above; b, its figure and the scale below.
+    const float dimension_figure = D.dimension_size + D.dimension_text_gap;
+    const float room_left = D.dimension_offset + 2.0f * D.dimension_spacing + dimension_figure;
+    const float room_right = D.steel_label_gap + steel_labels_width(r);
+    const float room_above = D.dimension_offset + dimension_figure;
+    const float room_below = D.dimension_offset + dimension_figure + D.scale_drop;
+    const float across = zone - room_left - room_right;
+    const float down = bottom - top - room_above - room_below;
     const float deepest = std::max(section_bottom(r), s.x);
-    const float scale = std::min((zone - d.section_side_room) / widest, height / deepest);
-    return {left, top, width, scale, left + zone / 2.0f};
+    for (const int n : drawing_scales) {
+        const float scale = points_per_cm / static_cast<float>(n);
+        if (widest(r) * scale <= across && deepest * scale <= down) {
+            const float centre = left + room_left + across / 2.0f;
+            return SectionFrame{left, width, top + room_above, centre, scale, n};
+        }
+    }
+    return std::nullopt;
 }
 
 // The T, filled, with the web down to h + h'.
@@ -145,21 +196,110 @@ void draw_outline(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
         corner(-b / 2.0f, d);
     }
     corner(-bf / 2.0f, d);
-    page.polygon(outline, L.drawing.outline_width, L.drawing.outline_grey);
+    page.polygon(outline, D.outline_width, D.outline_grey);
 }
 
-// Two dots for each layer of steel, at its depth, a quarter of the web in
-// from the axis.
+// A tick across each end of a dimension line, at 45 degrees.
+void tick(PdfPage& page, float x, float y)
+{
+    const float half = D.tick / 2.0f;
+    page.line(x - half, y + half, x + half, y - half, D.dimension_width);
+}
+
+// A horizontal dimension from `x1` to `x2` at height `y`, its extension
+// lines up or down from the outline's edge at `from`, its figure above the
+// line (`above`) or below it.
+void horizontal_dimension(PdfPage& page, float x1, float x2, float y, float from, bool above, const std::string& text)
+{
+    const float towards = y < from ? -1.0f : 1.0f;
+    for (const float x : {x1, x2}) {
+        page.line(x, from + towards * D.extension_gap, x, y + towards * D.extension_overrun, D.dimension_width);
+        tick(page, x, y);
+    }
+    page.line(x1, y, x2, y, D.dimension_width);
+    const float text_x = (x1 + x2) / 2.0f - PdfPage::courier_width(D.dimension_size, text.size()) / 2.0f;
+    const float baseline = above ? y - D.dimension_text_gap : y + D.dimension_size + D.dimension_text_gap;
+    page.text(text_x, baseline, Font::courier, D.dimension_size, text);
+}
+
+// A vertical dimension from `y1` down to `y2` at `x`, left of the outline,
+// its extension lines from the outline's edge at each end, its figure
+// along the line, at its left.
+void vertical_dimension(PdfPage& page, float x, float y1, float y2, float edge1, float edge2, const std::string& text)
+{
+    for (const auto& [y, edge] : {std::pair{y1, edge1}, std::pair{y2, edge2}}) {
+        page.line(edge - D.extension_gap, y, x - D.extension_overrun, y, D.dimension_width);
+        tick(page, x, y);
+    }
+    page.line(x, y1, x, y2, D.dimension_width);
+    // Along the middle of the line; above its top end when longer than the
+    // line, where nothing else stands.
+    const float length = PdfPage::courier_width(D.dimension_size, text.size());
+    const float start = length <= y2 - y1 ? (y1 + y2 + length) / 2.0f : y1 - D.extension_overrun - 1.0f;
+    page.text_up(x - D.dimension_text_gap, start, Font::courier, D.dimension_size, text);
+}
+
+// B over the flange, b under the web; d, h' and h at the left, the
+// shortest nearest the outline so that no extension line crosses another
+// dimension; the scale under it all. Returns the lowest baseline written.
+float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
+{
+    const float b = r.get(item::web);
+    const float bf = r.get(item::flange);
+    const float d = r.get(item::slab);
+    const float top = f.y_at(0.0f);
+    const float bottom = f.y_at(section_bottom(r));
+    auto named = [](const char* symbol, float value) { return std::string(symbol) + " = " + data_figure(value); };
+
+    horizontal_dimension(page, f.x_at(-bf / 2.0f), f.x_at(bf / 2.0f), top - D.dimension_offset, top, true,
+                         named("B", bf));
+    const float lower = bottom + D.dimension_offset;
+    horizontal_dimension(page, f.x_at(-b / 2.0f), f.x_at(b / 2.0f), lower, bottom, false, named("b", b));
+
+    struct Depth {
+        const char* symbol;
+        float value;
+    };
+    std::vector<Depth> depths{{"d", d}, {"h'", r.get(item::cover)}, {"h", r.get(item::depth)}};
+    std::stable_sort(depths.begin(), depths.end(), [](const Depth& a, const Depth& b) { return a.value < b.value; });
+    // The outline's left edge at a depth: the flange's within the slab.
+    auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
+    const float outer_edge = f.x_at(-widest(r) / 2.0f);
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+        const float x = outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing;
+        vertical_dimension(page, x, top, f.y_at(depths[i].value), outer_edge, edge_at(depths[i].value),
+                           named(depths[i].symbol, depths[i].value));
+    }
+
+    const std::string scale = "scala 1:" + std::to_string(f.denominator);
+    const float scale_y = lower + D.dimension_size + D.dimension_text_gap + D.scale_drop;
+    page.text(f.centre - PdfPage::courier_width(D.scale_size, scale.size()) / 2.0f, scale_y, Font::courier, D.scale_size,
+              scale);
+    return scale_y;
+}
+
+// Two dots for each layer of steel at its depth, a quarter of the web in
+// from the axis; the larger layer's as wide as the layout says, the
+// other's area in proportion; a leader from the dots to the layer's label.
 void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
 {
     const float b = r.get(item::web);
-    const float radius = std::min(L.drawing.bar_radius, b * f.scale / L.drawing.bar_per_web);
-    const std::pair<float, float> layers[] = {{r.get(item::steel_compr), r.get(item::cover)},
-                                              {r.get(item::steel_tension), r.get(item::depth)}};
-    for (const auto& [area, depth] : layers) {
-        if (area <= 0.0f) continue;
-        page.dot(f.x_at(-b / 4.0f), f.y_at(depth), radius);
-        page.dot(f.x_at(b / 4.0f), f.y_at(depth), radius);
+    const std::vector<SteelLayer> layers = steel_layers(r);
+    float largest = 0.0f;
+    for (const SteelLayer& layer : layers) largest = std::max(largest, layer.area);
+    const float label_x = f.x_at(widest(r) / 2.0f) + D.steel_label_gap;
+    float previous = -std::numeric_limits<float>::infinity();
+    for (const SteelLayer& layer : layers) {
+        const float radius = D.steel_dot_diameter / 2.0f * std::sqrt(layer.area / largest);
+        const float y = f.y_at(layer.depth);
+        page.dot(f.x_at(-b / 4.0f), y, radius);
+        page.dot(f.x_at(b / 4.0f), y, radius);
+        // Compression steel above tension steel: the labels in that order,
+        // never on top of one another.
+        const float baseline = std::max(y + D.steel_label_size / 3.0f, previous + D.steel_label_size + D.label_gap);
+        page.line(f.x_at(b / 4.0f) + radius, y, label_x - 2.0f, baseline - D.steel_label_size / 3.0f, D.leader_width);
+        page.text(label_x, baseline, Font::courier, D.steel_label_size, layer.label);
+        previous = baseline;
     }
 }
 
@@ -168,34 +308,36 @@ void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
 // tension to the right.
 void draw_stress_diagram(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
-    const PageLayout::Drawing& d = L.drawing;
     const float h = r.get(item::depth);
-    const float axis = f.column(d.diagram_axis);
-    const float reach = d.diagram_reach * f.width;
+    const float axis = f.diagram_axis();
+    const float reach = D.diagram_reach;
     const float top_stress = s.sigma_cls;
     const float steel_stress = top_stress * (s.x - h) / s.x;
     const float largest = std::max(std::fabs(top_stress), std::fabs(steel_stress));
     const float per_unit = largest > 0.0f ? reach / largest : 0.0f;
     auto x_of = [&](float stress) { return axis - stress * per_unit; };
     page.polygon({{axis, f.y_at(0.0f)}, {x_of(top_stress), f.y_at(0.0f)}, {x_of(steel_stress), f.y_at(h)}, {axis, f.y_at(h)}},
-                 d.diagram_width, d.diagram_grey);
-    page.line(axis, f.y_at(0.0f), axis, f.y_at(h), d.diagram_axis_width);
+                 D.diagram_width, D.diagram_grey);
+    page.line(axis, f.y_at(0.0f), axis, f.y_at(h), D.diagram_axis_width);
 }
 
-// The neutral axis dashed across the section and the diagram.
+// The neutral axis dashed across the section and the diagram, broken where
+// the steel's labels stand.
 void draw_neutral_axis(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
-    const PageLayout::Drawing& d = L.drawing;
-    const float widest = std::max(r.get(item::flange), r.get(item::web));
-    page.dashed_line(f.x_at(-widest / 2.0f) - d.axis_overhang, f.y_at(s.x), f.column(d.labels_column) - d.axis_before_labels,
-                     f.y_at(s.x), d.axis_width, d.dash, d.dash_gap);
+    const float y = f.y_at(s.x);
+    const float right_edge = f.x_at(widest(r) / 2.0f);
+    page.dashed_line(f.x_at(-widest(r) / 2.0f) - D.axis_overhang, y, right_edge + D.steel_label_gap / 2.0f, y,
+                     D.axis_width, D.dash, D.dash_gap);
+    const float after_labels = right_edge + D.steel_label_gap + steel_labels_width(r) + D.steel_label_gap / 2.0f;
+    const float end = f.labels_column() - D.axis_before_labels;
+    if (after_labels < end) page.dashed_line(after_labels, y, end, y, D.axis_width, D.dash, D.dash_gap);
 }
 
 // The figures at their depths, as the screen writes them, top to bottom and
 // never on top of one another. Returns the baseline of the lowest.
 float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
-    const PageLayout::Drawing& d = L.drawing;
     struct Label {
         float depth;
         std::string text;
@@ -210,25 +352,31 @@ float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
     float previous = -std::numeric_limits<float>::infinity();
     for (const Label& label : labels) {
         // On its depth, the baseline a third of the size below it.
-        const float y = std::max(f.y_at(label.depth) + d.label_size / 3.0f, previous + d.label_size + d.label_gap);
-        page.text(f.column(d.labels_column), y, Font::courier, d.label_size, label.text);
+        const float y = std::max(f.y_at(label.depth) + D.label_size / 3.0f, previous + D.label_size + D.label_gap);
+        page.text(f.labels_column(), y, Font::courier, D.label_size, label.text);
         previous = y;
     }
     return previous;
 }
 
-void draw_section(PdfPage& page, const CaseRecord& r, const StressResults& s, float left, float top, float width,
-                  float height)
+void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
-    const SectionFrame f = frame_for(r, s, left, top, width, height);
     draw_outline(page, f, r);
     draw_steel(page, f, r);
+    const float below_section = draw_dimensions(page, f, r);
     draw_stress_diagram(page, f, r, s);
     draw_neutral_axis(page, f, r, s);
     const float lowest_label = draw_labels(page, f, r, s);
-    const float lowest = std::max(f.y_at(std::max(section_bottom(r), s.x)), lowest_label);
-    page.text(left, lowest + L.drawing.note_drop, Font::helvetica, L.drawing.label_size,
+    const float lowest = std::max({f.y_at(s.x), lowest_label, below_section});
+    page.text(f.left, lowest + D.note_drop, Font::helvetica, D.label_size,
               "Tensioni in kg/cm2 nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
+}
+
+// What viewers and queues call the document.
+std::string document_title(const CaseRecord& r)
+{
+    if (!r.print_title().empty()) return r.print_title();
+    return r.identifier().empty() ? "tbeam" : "tbeam " + r.identifier();
 }
 
 }  // namespace
@@ -249,6 +397,7 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
 {
     const PaperSize size = paper_size(paper);
     PdfPage page(size.width, size.height);
+    page.set_title(document_title(record));
     const float left = L.margin;
     const float width = size.width - 2.0f * L.margin;
 
@@ -262,25 +411,20 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
     y += L.heading.drop;
     page.text(left, y, Font::helvetica_bold, L.heading.size, "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'");
     y += L.after_heading;
-    // As a dot-matrix sheet has them, so that the two read the same.
-    for (const std::string& line : report_lines(record, results)) {
-        page.text(left, y, Font::courier, fitted(L.report_line_size, width, line.size()), line);
-        y += L.report_leading;
-    }
-    y += L.before_tables;
     const std::vector<Row> data = data_rows(record);
     table(page, left, y, "DATI", data);
     table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(results));
     y += L.tables.leading * static_cast<float>(data.size()) + L.after_tables;
 
     if (drawable(record, results)) {
-        const PageLayout::Drawing& d = L.drawing;
-        page.text(left, y, Font::helvetica_bold, d.heading_size, "SEZIONE");
-        page.text(left + d.diagram_heading_column * width, y, Font::helvetica_bold, d.heading_size,
-                  "DIAGRAMMA DELLE TENSIONI");
-        y += d.after_heading;
-        const float room = size.height - L.margin - d.foot_room - y;
-        draw_section(page, record, results, left, y, width, std::min(room, d.max_height));
+        const float box_top = y + D.after_heading;
+        const float box_bottom = size.height - L.margin - D.foot_room - D.note_drop;
+        if (const auto frame = frame_for(record, results, left, width, box_top, box_bottom)) {
+            page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
+            page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
+                      "DIAGRAMMA DELLE TENSIONI");
+            draw_section(page, *frame, record, results);
+        }
     }
     page.text(left, size.height - L.margin + L.foot.drop, Font::helvetica, L.foot.size, std::string("tbeam ") + version);
     return page.document();

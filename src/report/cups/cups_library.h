@@ -14,7 +14,7 @@ namespace tbeam::cups {
     X(cupsServer) X(ippPort) X(cupsEncryption) X(httpConnect2) X(httpReconnect2) X(httpSetTimeout)          \
     X(httpError) X(httpClose) X(httpGetFd) X(httpSeparateURI) X(cupsGetNamedDest) X(cupsFreeDests)           \
     X(cupsGetOption) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsCheckDestSupported)                      \
-    X(cupsGetDestMediaDefault) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)              \
+    X(cupsGetDestMediaDefault) X(cupsFindDestDefault) X(ippGetCount) X(ippGetBoolean) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)              \
     X(ippFindAttribute) X(ippGetString) X(ippGetInteger) X(ippGetStatusCode) X(cupsDoRequest)              \
     X(cupsCreateDestJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)
 

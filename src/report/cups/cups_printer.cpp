@@ -39,9 +39,13 @@ bool CupsPrinter::print(const PrintJob& job)
     std::string uri = option("printer-uri-supported");
     if (uri.empty()) uri = std::string("ipp://localhost/printers/") + dest->name;
     const int type = std::atoi(option("printer-type").c_str());
-    const cups::Queue queue{uri, option("printer-make-and-model"), option("device-uri"), "", (type & CUPS_PRINTER_CLASS) != 0};
-    const cups::Form form = cups::decide(c, http.get(), queue, wait);
-    if (form == cups::Form::unknown) return false;
+    cups::Queue queue;
+    queue.uri = uri;
+    queue.make_and_model = option("printer-make-and-model");
+    queue.device_uri = option("device-uri");
+    queue.is_class = (type & CUPS_PRINTER_CLASS) != 0;
+    const cups::Decision decision = cups::decide(c, http.get(), queue, wait);
+    if (decision.form == cups::Form::unknown) return false;
 
     // What the queue takes and its paper; the job is created with it too,
     // so that libcups does not ask for it again.
@@ -50,14 +54,14 @@ bool CupsPrinter::print(const PrintJob& job)
     if (!info) return false;
     std::string document;
     const char* format = CUPS_FORMAT_RAW;
-    if (form == cups::Form::raw) {
+    if (decision.form == cups::Form::raw) {
         document = job.raw;
     } else {
         // A printer that cannot take a page would print it as garbage.
         if (!job.page || !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "document-format", CUPS_FORMAT_PDF)) {
             return false;
         }
-        document = job.page(cups::default_paper(c, http.get(), dest.get(), info.get()));
+        document = job.page(cups::destination_paper(c, http.get(), dest.get(), info.get(), decision.media));
         format = CUPS_FORMAT_PDF;
     }
 

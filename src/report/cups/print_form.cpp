@@ -1,7 +1,6 @@
 #include "report/cups/print_form.h"
 
-#include <optional>
-#include <string_view>
+#include <cstring>
 
 namespace tbeam::cups {
 
@@ -14,69 +13,176 @@ std::string text_of(const Library& c, ipp_t* response, const char* name)
     return value != nullptr ? value : "";
 }
 
+std::vector<std::string> texts_of(const Library& c, ipp_t* response, const char* name)
+{
+    std::vector<std::string> values;
+    ipp_attribute_t* a = c.ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const int count = a != nullptr ? c.ippGetCount(a) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (const char* value = c.ippGetString(a, i, nullptr)) values.emplace_back(value);
+    }
+    return values;
+}
+
 // Get-Printer-Attributes for `uri` on `http`: nothing when no answer came.
 std::optional<Queue> ask_queue(const Library& c, http_t* http, const std::string& uri)
 {
     ipp_t* request = c.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    static const char* const wanted[] = {"printer-make-and-model", "printer-type", "device-uri", "member-uris"};
-    c.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+    static const char* const wanted[] = {"printer-make-and-model", "printer-type", "device-uri",
+                                         "member-uris", "document-format-supported", "media-default",
+                                         "printer-is-accepting-jobs", "printer-state"};
+    c.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                    static_cast<int>(std::size(wanted)), nullptr, wanted);
     ipp_t* response = c.cupsDoRequest(http, request, "/");  // takes the request
     if (response == nullptr) return std::nullopt;
     std::optional<Queue> q;
     if (c.ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        q = Queue{uri, text_of(c, response, "printer-make-and-model"), text_of(c, response, "device-uri"),
-                  text_of(c, response, "member-uris"), false};
+        q = Queue{};
+        q->uri = uri;
+        q->make_and_model = text_of(c, response, "printer-make-and-model");
+        q->device_uri = text_of(c, response, "device-uri");
+        q->members = texts_of(c, response, "member-uris");
         ipp_attribute_t* type = c.ippFindAttribute(response, "printer-type", IPP_TAG_ENUM);
         q->is_class = type != nullptr && (c.ippGetInteger(type, 0) & CUPS_PRINTER_CLASS) != 0;
+        bool pdf = false;
+        for (const std::string& format : texts_of(c, response, "document-format-supported")) {
+            pdf = pdf || format == CUPS_FORMAT_PDF;
+        }
+        q->takes_pdf = pdf;
+        q->media_default = text_of(c, response, "media-default");
+        ipp_attribute_t* accepting = c.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        ipp_attribute_t* state = c.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+        q->usable = (accepting == nullptr || c.ippGetBoolean(accepting, 0) != 0)
+                    && (state == nullptr || c.ippGetInteger(state, 0) != IPP_PSTATE_STOPPED);
     }
     c.ippDelete(response);
     return q;
 }
 
 // A class of forwards of classes... ends here.
-constexpr int deepest = 4;
+constexpr int deepest = 6;
 
-Form decide_at(const Library& c, http_t* http, const Queue& queue, const Wait& wait, int depth)
+struct Address {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+};
+
+std::optional<Address> address_of(const Library& c, const std::string& uri)
 {
-    if (depth > deepest) return Form::unknown;
-    if (queue.is_class) {
-        // The destination's own description names no members: ask.
-        const auto full = queue.first_member.empty() ? ask_queue(c, http, queue.uri) : std::optional<Queue>(queue);
-        if (!full || full->first_member.empty()) return Form::unknown;
-        const auto member = ask_queue(c, http, full->first_member);
-        return member ? decide_at(c, http, *member, wait, depth + 1) : Form::unknown;
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (c.httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
+                          &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+        return std::nullopt;
     }
-    if (queue.make_and_model == "Local Raw Printer") return Form::raw;
-    if (queue.make_and_model == "Remote Printer") {
-        char scheme[32], user[256], host[256], resource[1024];
-        int port = 0;
-        if (c.httpSeparateURI(HTTP_URI_CODING_ALL, queue.device_uri.c_str(), scheme, sizeof scheme, user,
-                              sizeof user, host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
-            return Form::unknown;
+    return Address{scheme, host, port};
+}
+
+bool network_scheme(std::string_view scheme)
+{
+    return scheme == "ipp" || scheme == "ipps" || scheme == "http" || scheme == "https";
+}
+
+Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wait& wait, int depth);
+
+// What answers at a queue's device address, asked there.
+Decision decide_device(const Library& c, const Queue& queue, const Address& device, const Wait& wait, int depth)
+{
+    const bool secure = device.scheme == "ipps" || device.scheme == "https";
+    Connection there(c, device.host.c_str(), device.port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), wait);
+    if (there.get() == nullptr) return {};
+    const auto answer = ask_queue(c, there.get(), queue.device_uri);
+    if (!answer) return {};
+    const bool cups_queue = answer->is_class || answer->make_and_model == "Local Raw Printer"
+                            || answer->make_and_model == "Remote Printer";
+    if (cups_queue) return decide_at(c, there.get(), *answer, wait, depth + 1);
+    if (answer->takes_pdf.value_or(false)) return {Form::page, answer->media_default};
+    return {};
+}
+
+Decision decide_class(const Library& c, http_t* http, const Queue& queue, const Wait& wait, int depth)
+{
+    // The local server's list of destinations names no members: ask.
+    std::vector<std::string> members = queue.members;
+    if (members.empty()) {
+        const auto full = ask_queue(c, http, queue.uri);
+        if (!full) return {};
+        members = full->members;
+    }
+    int raw = 0;
+    int page = 0;
+    std::string media;
+    for (const std::string& uri : members) {
+        const auto member = ask_queue(c, http, uri);
+        if (!member) return {};
+        // CUPS passes a job over a member that is stopped or refuses jobs.
+        if (!member->usable) continue;
+        const Decision d = decide_at(c, http, *member, wait, depth + 1);
+        if (d.form == Form::raw) ++raw;
+        if (d.form == Form::page) {
+            ++page;
+            if (media.empty()) media = d.media;
         }
-        const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
-        Connection there(c, host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), wait);
-        if (there.get() == nullptr) return Form::unknown;
-        const auto remote = ask_queue(c, there.get(), queue.device_uri);
-        return remote ? decide_at(c, there.get(), *remote, wait, depth + 1) : Form::unknown;
+        if (d.form == Form::unknown) return {};
     }
-    return Form::page;
+    // Whichever member takes the job must get the form it wants.
+    if (raw > 0 && page == 0) return {Form::raw, {}};
+    if (page > 0 && raw == 0) return {Form::page, media};
+    return {};
+}
+
+Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wait& wait, int depth)
+{
+    if (depth > deepest) return {};
+    if (queue.is_class) return decide_class(c, http, queue, wait, depth);
+    const bool raw_queue = queue.make_and_model == "Local Raw Printer";
+    if (raw_queue || queue.make_and_model == "Remote Printer") {
+        // No driver: the job goes as it is to the device.
+        const auto device = address_of(c, queue.device_uri);
+        if (device && network_scheme(device->scheme)) return decide_device(c, queue, *device, wait, depth);
+        // A device of its own, or one not said: a dot-matrix printer's line.
+        return raw_queue ? Decision{Form::raw, {}} : Decision{};
+    }
+    if (!queue.takes_pdf.value_or(true)) return {};
+    return {Form::page, {}};
 }
 
 }  // namespace
 
-Form decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait)
+Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait)
 {
     return decide_at(c, http, queue, wait, 0);
 }
 
-Paper default_paper(const Library& c, http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
+Paper paper_named(std::string_view name)
 {
+    name = name.substr(0, name.find(','));  // "A4,tray-1": the size first
+    std::string lower(name);
+    for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    const std::string_view n(lower);
+    // PWG self-describing names, and the PPD's with its variants
+    // (Letter.Fullbleed).
+    if (n.starts_with("na_letter_") || n == "letter" || n.starts_with("letter.")) return Paper::letter;
+    return Paper::a4;
+}
+
+Paper destination_paper(const Library& c, http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+                        const std::string& decided_media)
+{
+    for (const char* option : {"media", "PageSize"}) {
+        if (const char* value = c.cupsGetOption(option, dest->num_options, dest->options); value && *value) {
+            return paper_named(value);
+        }
+    }
+    if (!decided_media.empty()) return paper_named(decided_media);
+    if (ipp_attribute_t* media = c.cupsFindDestDefault(http, dest, info, "media")) {
+        if (const char* value = c.ippGetString(media, 0, nullptr); value && *value) return paper_named(value);
+    }
     cups_size_t size{};
-    if (c.cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) == 0) return Paper::a4;
-    // Media names as the printer working group writes them: na_letter_8.5x11in.
-    return std::string_view(size.media).starts_with("na_letter_") ? Paper::letter : Paper::a4;
+    if (c.cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) return paper_named(size.media);
+    return Paper::a4;
 }
 
 }  // namespace tbeam::cups

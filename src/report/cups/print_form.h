@@ -1,12 +1,15 @@
 // What a queue gets: the dot-matrix bytes, the page, or nothing, decided
-// by what the queue says of itself and, for a forward, by the queue at the
-// other end.
+// by what the queue says of itself and, when it only passes the job on, by
+// what is at the other end of its line; and the paper the page goes on.
 #pragma once
 
 #include "report/cups/cups_connection.h"
 #include "report/paper.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tbeam::cups {
 
@@ -14,20 +17,42 @@ struct Queue {
     std::string uri;             // where to ask about it
     std::string make_and_model;  // "Local Raw Printer", "Remote Printer", a driver's name
     std::string device_uri;      // where it sends its jobs
-    std::string first_member;    // of a class
+    std::vector<std::string> members;  // of a class; empty until asked
     bool is_class = false;
+    // What it answered of itself; unknown for a destination described by
+    // the local server's list.
+    std::optional<bool> takes_pdf;
+    std::string media_default;
+    bool usable = true;          // enabled and accepting jobs
 };
 
 enum class Form { raw, page, unknown };
 
-// Raw for a raw queue, the page for one with a driver. A class speaks for
-// its first member; a queue without a driver that forwards to another
-// server (a "Remote Printer") for the queue there. Every answer within the
-// one deadline.
-Form decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait);
+struct Decision {
+    Form form = Form::unknown;
+    // The paper of the printer that decided for the page, when it was
+    // asked over the line; empty when the destination's own is the one.
+    std::string media;
+};
 
-// The paper a page is laid out for: the queue's default when it is A4 or
-// Letter, else A4.
-Paper default_paper(const Library& c, http_t* http, cups_dest_t* dest, cups_dinfo_t* info);
+// A raw queue that sends to a device of its own (usb, parallel, serial,
+// socket, a file) gets the raw bytes; a queue without a driver whose device
+// is an IPP or HTTP address is decided by what answers there: a raw CUPS
+// queue, the raw bytes; anything that takes PDF, the page; nothing at all,
+// or anything else, no job. A class by its enabled members: all raw or all
+// for the page, else no job. A queue with a driver gets the page. Every
+// answer within the one deadline.
+Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait);
+
+// The paper a media or page size name stands for: Letter by its PWG name
+// (na_letter_8.5x11in) or its PPD one (Letter), A4 for anything else.
+Paper paper_named(std::string_view name);
+
+// The paper of a page for the destination, in this order: the user's or
+// the destination's media or PageSize option, the media of the printer that
+// decided (`decided_media`), the destination's media-default, its driver's
+// default; A4 when none is known.
+Paper destination_paper(const Library& c, http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+                        const std::string& decided_media);
 
 }  // namespace tbeam::cups
