@@ -70,8 +70,84 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OverlongForm", "\xe0\x80\xaf", "<refused><refused><refused>"},
         DecodeCase{"Surrogate", "\xed\xa0\x80", "<refused><refused><refused>"},
         DecodeCase{"PastTheLastCodePoint", "\xf4\x90\x80\x80", "<refused><refused><refused><refused>"},
-        DecodeCase{"CharacterCutShortAtTheEnd", "1\xe2\x82", "1<refused>"}),
+        DecodeCase{"CharacterCutShortAtTheEnd", "1\xe2\x82", "1<refused>"},
+        // Sequences of the grammar that no description needs to list.
+        DecodeCase{"LinuxConsoleF5", "1\x1b[[E2", "1<other>2"},
+        DecodeCase{"LinuxConsoleF1", "1\x1b[[A2", "1<other>2"},
+        DecodeCase{"RxvtShiftedHome", "1\x1b[7$2", "1<other>2"},
+        DecodeCase{"RxvtControlHome", "1\x1b[7^2", "1<other>2"},
+        DecodeCase{"RxvtShiftedInsert", "1\x1b[2@2", "1<other>2"},
+        DecodeCase{"KonsoleShiftedF1", "1\x1bO2P2", "1<other>2"},
+        DecodeCase{"GnomeShiftedF1", "1\x1bO1;2P2", "1<other>2"},
+        DecodeCase{"CsiWithAnIntermediate", "1\x1b[1 q2", "1<other>2"},
+        DecodeCase{"EightBitCsiIsNoSequenceInUtf8", "\x9b" "A", "<refused>A"},
+        // The keypad in application mode types what it shows.
+        DecodeCase{"KeypadDigits", "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy", "0123456789"},
+        DecodeCase{"KeypadSigns", "\x1bOn\x1bOl\x1bOk\x1bOm\x1bOj\x1bOo\x1bOX", ".,+-*/="},
+        DecodeCase{"KeypadNineHundred", "\x1bOy\x1bOp\x1bOp\x1bOM", "900<enter>"},
+        DecodeCase{"ModifiedKeypadKeyIsIgnored", "1\x1bO2p2", "1<other>2"}),
     [](const auto& info) { return info.param.name; });
+
+// Keys in a one-byte character set: ISO 8859-1 and -15.
+std::string latin1_keys(std::string_view bytes)
+{
+    KeyDecoder decoder(Charset::latin1);
+    std::vector<Key> keys;
+    decoder.feed(bytes, keys);
+    decoder.expire(keys);
+    return spelled(keys);
+}
+
+TEST(KeyDecoder, ReadsLatin1OneByteACharacter)
+{
+    EXPECT_EQ(latin1_keys("Trav\xe8"), "Trave'");
+    EXPECT_EQ(latin1_keys("\xe0\xe8\xe9\xec\xf2\xf3\xf9\xc0\xc8\xc9\xcc\xd2\xd3\xd9"), "a'e'e'i'o'o'u'A'E'E'I'O'O'U'");
+    // A degree or a square sign after the accent is a character of its own.
+    EXPECT_EQ(latin1_keys("\xe8\xb0" "1\xe8\xb2"), "e'<refused>1e'<refused>");
+    EXPECT_EQ(latin1_keys("\x80\xa4\xff" "2"), "<refused><refused><refused>2");
+    // Eight-bit CSI and SS3 begin sequences here.
+    EXPECT_EQ(latin1_keys("1\x9b" "15~2\x8fP3\x8fq"), "1<other>2<other>31");
+    EXPECT_EQ(latin1_keys("\x1b\xe8" "5"), "<other>5");
+}
+
+// The terminal's own key strings, whole, even where the grammar alone
+// would read them otherwise; the grammar's longer sequence wins.
+TEST(KeyDecoder, TakesTheTerminalsOwnKeyStringsWhole)
+{
+    const std::vector<KnownKey> known{
+        {"\x1b[[5", {KeyKind::other, 0}},        // a key the grammar cannot read
+        {"\x1b" "A", {KeyKind::other, 0}},       // a VT52 arrow, Alt+A to the grammar
+        {"\x1b[G", {KeyKind::character, '5'}},  // the Linux console's keypad 5
+        {"\x9b" "A", {KeyKind::other, 0}},        // an 8-bit CSI in a UTF-8 locale
+        {"\x1b[1", {KeyKind::other, 0}},         // shorter than the grammar's ESC [ 1 ~
+    };
+    auto keys = [&](std::string_view bytes) {
+        KeyDecoder decoder(Charset::utf8, known);
+        std::vector<Key> out;
+        decoder.feed(bytes, out);
+        decoder.expire(out);
+        return spelled(out);
+    };
+    EXPECT_EQ(keys("1\x1b[[52"), "1<other>2");
+    EXPECT_EQ(keys("1\x1b" "A2"), "1<other>2");
+    EXPECT_EQ(keys("1\x1b[G2"), "152");
+    EXPECT_EQ(keys("1\x9b" "A2"), "1<other>2");
+    EXPECT_EQ(keys("1\x1b[1~2"), "1<other>2");
+    // The grammar would go on reading ESC [ 1 2 as a longer sequence, but
+    // none ends: the known key, then the digit, typed.
+    EXPECT_EQ(keys("1\x1b[12"), "1<other>2");
+}
+
+TEST(KeyDecoder, ASequenceCutByTheDelayIsIgnoredWholeAndWhatFollowsIsTyped)
+{
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.feed("1\x1b[7", keys);
+    EXPECT_TRUE(decoder.incomplete());
+    decoder.expire(keys);
+    decoder.feed("$2", keys);
+    EXPECT_EQ(spelled(keys), "1<other>$2");
+}
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey)
 {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -250,6 +252,84 @@ TEST(Terminal, ChangeCycleNoticeNewCaseAndEnd)
     EXPECT_EQ(term.wait_exit(std::chrono::milliseconds(100)), -1);
 }
 
+struct FunctionKeyCase {
+    std::string name;
+    std::string term;  // the terminal type the key comes from
+    std::string key;
+    friend void PrintTo(const FunctionKeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FunctionKeyInANumber : public ::testing::TestWithParam<FunctionKeyCase> {};
+
+// A function or editing key typed between two digits changes nothing: h
+// is 12, not 1E2 or 100.
+TEST_P(FunctionKeyInANumber, ChangesNothing)
+{
+    PtySession term(TBEAM_BINARY, 25, 80, {"TERM=" + GetParam().term});
+    term.type_lines({"T1", "300", "900"});
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 7 && term.cursor_col() == 36; }));
+    term.type("1");
+    term.type(GetParam().key);
+    term.type("2\r");
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 9; }));
+    term.settle();
+    EXPECT_EQ(term.row(7).substr(0, 40), "1.  ALTEZZA UTILE          (h)   = 12   ");
+    EXPECT_EQ(term.output().find('\a'), std::string::npos) << "an ignored key rings no bell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FunctionKeyInANumber,
+                         ::testing::Values(FunctionKeyCase{"LinuxConsoleF5", "linux", "\x1b[[E"},
+                                           FunctionKeyCase{"LinuxConsoleF1", "linux", "\x1b[[A"},
+                                           FunctionKeyCase{"RxvtShiftedHome", "rxvt", "\x1b[7$"},
+                                           FunctionKeyCase{"KonsoleShiftedF1", "konsole", "\x1bO2P"},
+                                           FunctionKeyCase{"GnomeShiftedF1", "gnome", "\x1bO1;2P"}),
+                         [](const auto& info) { return info.param.name; });
+
+// GNU screen inside tmux leaves the keypad in application mode: its keys
+// still type their digits, and its Enter ends the entry.
+TEST(Terminal, TheKeypadTypesItsDigitsInApplicationMode)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    term.type_lines({"T1", "300"});
+    ASSERT_TRUE(term.wait_for_text(23, " SOLLECITAZIONE DI TAGLIO (Kg) "));
+    term.type("\x1bOy\x1bOp\x1bOp\x1bOM");
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 7 && term.cursor_col() == 36; }));
+    EXPECT_EQ(term.row(23).substr(0, 34), " SOLLECITAZIONE DI TAGLIO (Kg) 900");
+    term.type_lines({"18", "2", "10", "40", "4", "1", "3"});
+    ASSERT_TRUE(term.wait_for_text(21, "8.  TAGLIO                       = 900"));
+    ASSERT_TRUE(term.wait_for_text(11, "Tau cls   =  5.1"));
+}
+
+TEST(Terminal, CtrlLAlsoShowsTheCursorAgain)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    term.damage("\x1b[?25l");
+    ASSERT_FALSE(term.cursor_visible());
+    term.type("\x0c");
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_visible(); }));
+    term.settle();
+    expect_typical_screen(term, 25);
+}
+
+// A Latin-1 terminal: the locale made for the test in a folder of its own.
+TEST(Terminal, AccentedLettersInALatin1Locale)
+{
+    const std::string locales = ::testing::TempDir() + "tbeam-locales";
+    // localedef may warn, and say so by its status, and still write it.
+    [[maybe_unused]] const int made = std::system(
+        ("mkdir -p " + locales + " && localedef -i it_IT -f ISO-8859-1 " + locales + "/it_IT.ISO-8859-1").c_str());
+    ASSERT_TRUE(std::filesystem::exists(locales + "/it_IT.ISO-8859-1/LC_CTYPE"));
+    PtySession term(TBEAM_BINARY, 25, 80, {"LOCPATH=" + locales, "LANG=it_IT.ISO-8859-1", "LC_ALL="});
+    wait_for_identifier_prompt(term);
+    // è, then è followed by the degree sign: each byte a character.
+    term.type("Trav\xe8\xe8\xb0\r");
+    ASSERT_TRUE(term.wait_for_text(23, "MOMENTO FLETTENTE"));
+    term.settle();
+    EXPECT_EQ(term.row(1).substr(0, 53), identifier_row("Trave'e'"));
+    EXPECT_NE(term.output().find('\a'), std::string::npos) << "the degree sign is refused";
+}
+
 struct SignalCase {
     std::string name;
     int signo;
@@ -297,7 +377,13 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
                                            SignalCase{"CpuLimitDuringEntry", SIGXCPU, false},
                                            SignalCase{"SegmentationFaultDuringEntry", SIGSEGV, false},
                                            SignalCase{"AbortDuringEntry", SIGABRT, false},
-                                           SignalCase{"BusErrorDuringPause", SIGBUS, true}),
+                                           SignalCase{"BusErrorDuringPause", SIGBUS, true},
+                                           SignalCase{"BadSystemCallDuringEntry", SIGSYS, false},
+                                           SignalCase{"InputPossibleDuringEntry", SIGIO, false},
+                                           SignalCase{"PowerFailureDuringEntry", SIGPWR, false},
+                                           SignalCase{"StackFaultDuringEntry", SIGSTKFLT, false},
+                                           SignalCase{"FirstRealTimeDuringEntry", SIGRTMIN, false},
+                                           SignalCase{"LastRealTimeDuringPause", SIGRTMAX, true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Terminal, CtrlCTypedEndsLikeSigint)

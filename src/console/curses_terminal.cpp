@@ -1,6 +1,7 @@
 #include "console/curses_terminal.h"
 
 #include "console/key_decoder.h"
+#include "console/terminal_keys.h"
 #include "console/terminal_signals.h"
 
 #include <curses.h>
@@ -223,6 +224,8 @@ std::optional<std::string> CursesTerminal::open()
         return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
     }
     active = true;
+    // The keys this terminal sends, in its locale's character set.
+    decoder = KeyDecoder(keyboard_charset(), terminal_key_strings());
     terminal_signals::arm_crash_restore(found_modes, crash_restore_bytes());
     std::atexit(close);
     cbreak();
@@ -271,9 +274,12 @@ Key CursesTerminal::read_key(const Screen& screen)
         const Key key = pending_keys.front();
         pending_keys.pop_front();
         if (key.kind != KeyKind::redraw) return key;
-        // Ctrl-L: what the terminal shows is thrown away and drawn anew.
+        // Ctrl-L: what the terminal shows is thrown away and drawn anew,
+        // the cursor's visibility too, whatever hid it meanwhile.
         shown_valid = false;
         too_small_shown = false;
+        curs_set(0);
+        curs_set(1);
         draw(screen);
     }
 }

@@ -63,10 +63,13 @@ void Dialogue::ask_identifier(std::string_view prompt)
 {
     // Asked again on a clean prompt line while it is too long.
     std::string identifier;
-    do {
+    for (;;) {
         clear_prompt();
         identifier = read_text(prompt);
-    } while (identifier.size() > max_identifier_length);
+        if (identifier.size() <= max_identifier_length) break;
+        // Refused like a number that cannot be read.
+        terminal_.bell();
+    }
     record_.set_identifier(std::move(identifier));
 }
 

@@ -1,15 +1,21 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
+
 namespace tbeam {
 
 namespace {
 
 constexpr unsigned char esc = 0x1b;
+constexpr unsigned char csi_8bit = 0x9b;
+constexpr unsigned char ss3_8bit = 0x8f;
 
 Key character(char ch) { return {KeyKind::character, ch}; }
+constexpr Key ignored{KeyKind::other, 0};
 
 // Italian is written with an apostrophe after the letter where a keyboard
-// or a printer has no accents: è -> e', È -> E'.
+// or a printer has no accents: è -> e', È -> E'. The same code points in
+// Unicode and in ISO 8859-1 and -15.
 char unaccented(char32_t code)
 {
     switch (code) {
@@ -27,7 +33,116 @@ char unaccented(char32_t code)
     }
 }
 
+bool parameter(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
+bool intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2f; }
+bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7e; }
+
+// The numeric keypad in application mode: SS3 and the key's letter.
+Key keypad(unsigned char final)
+{
+    if (final >= 'p' && final <= 'y') return character(static_cast<char>('0' + (final - 'p')));
+    switch (final) {
+    case 'M': return {KeyKind::enter, 0};
+    case 'n': return character('.');
+    case 'l': return character(',');
+    case 'k': return character('+');
+    case 'm': return character('-');
+    case 'j': return character('*');
+    case 'o': return character('/');
+    case 'X': return character('=');
+    default: return ignored;
+    }
+}
+
+enum class Reading { more, whole, not_one };
+
+struct Sequence {
+    Reading reading;
+    Key key;  // when whole
+};
+
+// The escape sequences no description needs to list, read from their
+// first byte: whether `s` is one whole, could still become one, or cannot.
+//   ESC ... ESC x         Alt with a key (any number of ESCs first)
+//   CSI P* I* F           parameters 0x30-0x3F, intermediates 0x20-0x2F, a final 0x40-0x7E
+//   CSI [ F               the Linux console's F1 to F5 (ESC [ [ A ... E)
+//   CSI digits $          rxvt's shifted editing keys ($; ^ and @ are finals anyway)
+//   SS3 P* F              SS3 with parameters (ESC O 1;2 P); the keypad's letters without
+// CSI is ESC [ or, in an 8-bit character set, 0x9b; SS3 ESC O or 0x8f.
+Sequence read_sequence(std::string_view s, bool eight_bit)
+{
+    std::size_t i = 0;
+    bool csi = false;
+    bool ss3 = false;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) == esc) ++i;
+    if (i == 0) {
+        csi = static_cast<unsigned char>(s[0]) == csi_8bit;
+        ss3 = static_cast<unsigned char>(s[0]) == ss3_8bit;
+        if (!eight_bit || (!csi && !ss3)) return {Reading::not_one, {}};
+        i = 1;
+    } else {
+        if (i == s.size()) return {Reading::more, {}};
+        const auto c = static_cast<unsigned char>(s[i]);
+        csi = c == '[' || (eight_bit && c == csi_8bit);
+        ss3 = c == 'O' || (eight_bit && c == ss3_8bit);
+        ++i;
+        // Alt with a key of its own.
+        if (!csi && !ss3) return {i == s.size() ? Reading::whole : Reading::not_one, ignored};
+    }
+    const std::size_t body = i;
+    if (i == s.size()) return {Reading::more, {}};
+    if (csi && s[i] == '[') {
+        if (i + 1 == s.size()) return {Reading::more, {}};
+        const bool whole = final_byte(static_cast<unsigned char>(s[i + 1])) && i + 2 == s.size();
+        return {whole ? Reading::whole : Reading::not_one, ignored};
+    }
+    bool numeric = true;
+    while (i < s.size() && parameter(static_cast<unsigned char>(s[i]))) {
+        numeric = numeric && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';');
+        ++i;
+    }
+    if (i == s.size()) return {Reading::more, {}};
+    if (csi && numeric && i > body && s[i] == '$') return {i + 1 == s.size() ? Reading::whole : Reading::not_one, ignored};
+    if (csi) {
+        while (i < s.size() && intermediate(static_cast<unsigned char>(s[i]))) ++i;
+        if (i == s.size()) return {Reading::more, {}};
+    }
+    const auto last = static_cast<unsigned char>(s[i]);
+    if (!final_byte(last) || i + 1 != s.size()) return {Reading::not_one, {}};
+    // The keypad's letters, unmodified.
+    if (ss3 && i == body) return {Reading::whole, keypad(last)};
+    return {Reading::whole, ignored};
+}
+
 }  // namespace
+
+KeyDecoder::KeyDecoder(Charset charset, std::vector<KnownKey> known) : charset_(charset), known_(std::move(known))
+{
+    std::stable_sort(known_.begin(), known_.end(),
+                     [](const KnownKey& a, const KnownKey& b) { return a.bytes < b.bytes; });
+}
+
+const KnownKey* KeyDecoder::known_exactly(std::string_view bytes) const
+{
+    const auto it = std::lower_bound(known_.begin(), known_.end(), bytes,
+                                     [](const KnownKey& k, std::string_view b) { return k.bytes < b; });
+    return it != known_.end() && it->bytes == bytes ? &*it : nullptr;
+}
+
+bool KeyDecoder::known_longer(std::string_view bytes) const
+{
+    auto it = std::upper_bound(known_.begin(), known_.end(), bytes,
+                               [](std::string_view b, const KnownKey& k) { return b < k.bytes; });
+    return it != known_.end() && it->bytes.size() > bytes.size() && it->bytes.starts_with(bytes);
+}
+
+bool KeyDecoder::starts_sequence(unsigned char byte) const
+{
+    if (byte == esc) return true;
+    if (charset_ == Charset::latin1 && (byte == csi_8bit || byte == ss3_8bit)) return true;
+    const char c = static_cast<char>(byte);
+    return known_longer(std::string_view(&c, 1));
+}
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
 {
@@ -36,68 +151,82 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
 
 void KeyDecoder::expire(std::vector<Key>& out)
 {
-    switch (state_) {
-    case State::ground:
-        return;
-    case State::utf8:
+    if (needed_ > 0) {
         out.push_back({alt_ ? KeyKind::other : KeyKind::refused, 0});
-        break;
-    default:  // a lone ESC or a sequence cut short: nothing the program uses
-        out.push_back({KeyKind::other, 0});
-        break;
+        needed_ = 0;
+        alt_ = false;
+        return;
     }
-    state_ = State::ground;
-    alt_ = false;
+    if (pending_.empty()) return;
+    if (best_length_ == 0) {
+        // A sequence cut short: ignored whole.
+        pending_.clear();
+        out.push_back(ignored);
+        return;
+    }
+    // The longest key it made, and what followed it typed as it came: a
+    // longer sequence begun and never ended is none.
+    out.push_back(best_key_);
+    const std::string rest = pending_.substr(best_length_);
+    pending_.clear();
+    best_length_ = 0;
+    feed(rest, out);
+    expire(out);
 }
 
 void KeyDecoder::step(unsigned char b, std::vector<Key>& out)
 {
-    switch (state_) {
-    case State::ground:
+    if (needed_ > 0) {
+        continue_character(b, out);
+    } else if (!pending_.empty()) {
+        pending_ += static_cast<char>(b);
+        resolve(out);
+    } else {
         start(b, out);
-        return;
-    case State::escape:
-        if (b == '[') {
-            state_ = State::csi;
-        } else if (b == 'O') {
-            state_ = State::ss3;
-        } else if (b == esc) {
-            // ESC ESC: Alt with a key that is itself a sequence; one key.
-        } else if (b >= 0x80) {
-            alt_ = true;
-            begin_character(b, out);
-        } else {
-            state_ = State::ground;  // Alt+key
-            out.push_back({KeyKind::other, 0});
-        }
-        return;
-    case State::csi:
-        if (b >= 0x20 && b <= 0x3f) return;  // parameters and intermediates
-        state_ = State::ground;
-        out.push_back({KeyKind::other, 0});
-        // Anything but a final byte cuts the sequence short and starts anew.
-        if (b < 0x40 || b > 0x7e) start(b, out);
-        return;
-    case State::ss3:
-        state_ = State::ground;
-        // The keypad's Enter in application mode.
-        out.push_back({b == 'M' ? KeyKind::enter : KeyKind::other, 0});
-        return;
-    case State::utf8:
-        if (b < low_ || b > high_) {
-            // A character cut short: refused, and this byte starts anew.
-            out.push_back({alt_ ? KeyKind::other : KeyKind::refused, 0});
-            state_ = State::ground;
-            alt_ = false;
-            start(b, out);
-            return;
-        }
-        code_ = (code_ << 6) | (b & 0x3f);
-        low_ = 0x80;
-        high_ = 0xbf;
-        if (--needed_ == 0) end_character(out);
+    }
+}
+
+// After each byte of a sequence: wait while a longer key may still come,
+// else give the longest one found and read the rest anew.
+void KeyDecoder::resolve(std::vector<Key>& out)
+{
+    const bool eight_bit = charset_ == Charset::latin1;
+    // Alt with a character: the sequence ends, the character is read as
+    // text and ignored as a whole.
+    if (pending_.size() >= 2 && static_cast<unsigned char>(pending_[pending_.size() - 2]) == esc
+        && static_cast<unsigned char>(pending_.back()) >= 0x80 && !eight_bit && !known_longer(pending_)
+        && !known_exactly(pending_)) {
+        const auto lead = static_cast<unsigned char>(pending_.back());
+        pending_.clear();
+        best_length_ = 0;
+        alt_ = true;
+        begin_character(lead, out);
         return;
     }
+    const Sequence grammar = read_sequence(pending_, eight_bit);
+    if (const KnownKey* known = known_exactly(pending_)) {
+        best_length_ = pending_.size();
+        best_key_ = known->key;
+    } else if (grammar.reading == Reading::whole) {
+        best_length_ = pending_.size();
+        best_key_ = grammar.key;
+    }
+    if (grammar.reading == Reading::more || known_longer(pending_)) return;
+
+    if (best_length_ > 0) {
+        out.push_back(best_key_);
+        const std::string rest = pending_.substr(best_length_);
+        pending_.clear();
+        best_length_ = 0;
+        feed(rest, out);
+        return;
+    }
+    // Not a sequence: what came so far is ignored, and the byte that broke
+    // it (a control key, say) is read on its own.
+    const auto breaker = static_cast<unsigned char>(pending_.back());
+    pending_.clear();
+    out.push_back(ignored);
+    start(breaker, out);
 }
 
 void KeyDecoder::start(unsigned char b, std::vector<Key>& out)
@@ -106,10 +235,13 @@ void KeyDecoder::start(unsigned char b, std::vector<Key>& out)
         out.push_back(character(static_cast<char>(b)));
         return;
     }
-    switch (b) {
-    case esc:
-        state_ = State::escape;
+    if (starts_sequence(b)) {
+        pending_ = static_cast<char>(b);
+        best_length_ = 0;
+        if (b != esc) resolve(out);  // a known key of one byte more, or 8-bit CSI
         return;
+    }
+    switch (b) {
     case 0x7f:
     case 0x08:
         out.push_back({KeyKind::backspace, 0});
@@ -126,7 +258,16 @@ void KeyDecoder::start(unsigned char b, std::vector<Key>& out)
         return;
     default:
         if (b < 0x80) {
-            out.push_back({KeyKind::other, 0});  // any other control key
+            out.push_back(ignored);  // any other control key
+        } else if (charset_ == Charset::latin1) {
+            // One byte, one character: an accented letter, or refused.
+            const char letter = b >= 0xa0 ? unaccented(b) : 0;
+            if (letter != 0) {
+                out.push_back(character(letter));
+                out.push_back(character('\''));
+            } else {
+                out.push_back({KeyKind::refused, 0});
+            }
         } else {
             begin_character(b, out);
         }
@@ -156,19 +297,32 @@ void KeyDecoder::begin_character(unsigned char lead, std::vector<Key>& out)
         if (lead == 0xf4) high_ = 0x8f;
     } else {
         out.push_back({alt_ ? KeyKind::other : KeyKind::refused, 0});
-        state_ = State::ground;
+        needed_ = 0;
         alt_ = false;
+    }
+}
+
+void KeyDecoder::continue_character(unsigned char b, std::vector<Key>& out)
+{
+    if (b < low_ || b > high_) {
+        // A character cut short: refused, and this byte starts anew.
+        out.push_back({alt_ ? KeyKind::other : KeyKind::refused, 0});
+        needed_ = 0;
+        alt_ = false;
+        start(b, out);
         return;
     }
-    state_ = State::utf8;
+    code_ = (code_ << 6) | (b & 0x3f);
+    low_ = 0x80;
+    high_ = 0xbf;
+    if (--needed_ == 0) end_character(out);
 }
 
 void KeyDecoder::end_character(std::vector<Key>& out)
 {
-    state_ = State::ground;
     if (alt_) {
         alt_ = false;
-        out.push_back({KeyKind::other, 0});
+        out.push_back(ignored);
         return;
     }
     if (const char letter = unaccented(code_)) {

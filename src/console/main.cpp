@@ -6,6 +6,7 @@
 #include "version.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,9 @@ int main(int argc, char** argv)
         return usage_error(argv[1]);
     }
 
+    // The keyboard's character set; numbers are read and written with the
+    // point whatever the locale, so nothing else of it is taken.
+    std::setlocale(LC_CTYPE, "");
     tbeam::CursesTerminal terminal;
     if (const auto problem = terminal.open()) {
         std::fprintf(stderr, "%s\n", problem->c_str());

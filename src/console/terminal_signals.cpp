@@ -12,12 +12,26 @@ namespace tbeam::terminal_signals {
 
 namespace {
 
-// Signals whose default ends the process: each ends the program cleanly,
-// the terminal restored, then by the same signal.
-constexpr int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 // Signals of a crash: only async-signal-safe calls can be made then.
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+// Signals whose default is to ignore, to stop or to continue, the one that
+// cannot be caught, and the window's change, which has a handler of its own.
+constexpr int not_ending_signals[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH, SIGKILL};
+
+// Every other signal, the real-time ones included, ends the process by
+// default: each ends the program cleanly, the terminal restored, then by
+// the same signal. (The C library keeps a few real-time signals below
+// SIGRTMIN for itself and refuses a handler for them.)
+bool ends_the_program(int signo)
+{
+    for (int s : crash_signals) {
+        if (s == signo) return false;
+    }
+    for (int s : not_ending_signals) {
+        if (s == signo) return false;
+    }
+    return true;
+}
 
 // Read by a print's watchdog thread too: an atomic, lock-free so that the
 // handler may set it.
@@ -77,7 +91,9 @@ void install()
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a signal must wake the wait
-    for (int signo : ending_signals) sigaction(signo, &sa, nullptr);
+    for (int signo = 1; signo <= SIGRTMAX; ++signo) {
+        if (ends_the_program(signo)) sigaction(signo, &sa, nullptr);
+    }
     // The window's size is read from the terminal itself on every change
     // (curses would trust LINES and COLUMNS when they are exported).
     sa.sa_handler = on_window_change;

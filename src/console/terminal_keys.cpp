@@ -1,0 +1,81 @@
+#include "console/terminal_keys.h"
+
+// For the description's capabilities only: nothing here draws.
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+
+namespace tbeam {
+
+namespace {
+
+struct KeypadKey {
+    std::string_view capability;
+    char shows;
+};
+
+// The numeric keypad by its capabilities: the corners and the centre of
+// the standard ones, the rest as xterm's descriptions name them.
+constexpr std::array<KeypadKey, 21> keypad_keys{{
+    {"ka1", '7'}, {"ka3", '9'}, {"kb2", '5'}, {"kc1", '1'}, {"kc3", '3'},
+    {"kpZRO", '0'}, {"kp1", '1'}, {"kp2", '2'}, {"kp3", '3'}, {"kp4", '4'}, {"kp5", '5'},
+    {"kp6", '6'}, {"kp7", '7'}, {"kp8", '8'}, {"kp9", '9'},
+    {"kpDOT", '.'}, {"kpCMA", ','}, {"kpADD", '+'}, {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'},
+}};
+
+bool begins_a_sequence(const char* s)
+{
+    const auto first = static_cast<unsigned char>(s[0]);
+    return (first == 0x1b || first == 0x9b || first == 0x8f) && s[1] != '\0';
+}
+
+}  // namespace
+
+Key key_of_capability(std::string_view name)
+{
+    for (const KeypadKey& k : keypad_keys) {
+        if (k.capability == name) return {KeyKind::character, k.shows};
+    }
+    return {KeyKind::other, 0};
+}
+
+std::vector<KnownKey> terminal_key_strings()
+{
+    std::vector<KnownKey> keys;
+    if (cur_term == nullptr) return keys;
+    // The description as ncurses holds it, read only: the standard strings
+    // first, then the extended ones, whose names follow the extended
+    // booleans' and numbers' in ext_Names.
+    const TERMTYPE& type = cur_term->type;
+    const unsigned standard = static_cast<unsigned>(type.num_Strings - type.ext_Strings);
+    for (unsigned i = 0; i < type.num_Strings; ++i) {
+        const char* name = i < standard ? strnames[i]
+                                        : type.ext_Names[i - standard + type.ext_Booleans + type.ext_Numbers];
+        const char* value = type.Strings[i];
+        if (name == nullptr || name[0] != 'k' || value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
+        if (std::strcmp(name, "kbs") == 0 || std::strcmp(name, "kent") == 0 || std::strcmp(name, "kmous") == 0) continue;
+        if (!begins_a_sequence(value)) continue;
+        keys.push_back({value, key_of_capability(name)});
+    }
+    // A string that is also an editing or function key's is that key: it
+    // must never type a digit.
+    std::stable_sort(keys.begin(), keys.end(), [](const KnownKey& a, const KnownKey& b) {
+        return a.bytes != b.bytes ? a.bytes < b.bytes : a.key.kind == KeyKind::other && b.key.kind != KeyKind::other;
+    });
+    keys.erase(std::unique(keys.begin(), keys.end(), [](const KnownKey& a, const KnownKey& b) { return a.bytes == b.bytes; }),
+               keys.end());
+    return keys;
+}
+
+Charset keyboard_charset()
+{
+    const std::string_view codeset = nl_langinfo(CODESET);
+    return codeset == "ISO-8859-1" || codeset == "ISO-8859-15" ? Charset::latin1 : Charset::utf8;
+}
+
+}  // namespace tbeam
