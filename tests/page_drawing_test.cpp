@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace tbeam {
@@ -286,6 +287,62 @@ INSTANTIATE_TEST_SUITE_P(
                       SteelCase{"EqualLayers", 3, {"Af' = 3 cm2", "Af = 3 cm2"}, 1.0f},
                       SteelCase{"NoCompressionSteel", 0, {"Af = 3 cm2"}, 0}),
     [](const auto& info) { return info.param.name; });
+
+TEST(PdfPage, RefusesAPageWithANumberThatIsNotFinite)
+{
+    PdfPage good(100, 100);
+    good.line(0, 0, 10, 10, 1);
+    EXPECT_TRUE(good.sound());
+    EXPECT_FALSE(good.document().empty());
+    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+        PdfPage page(100, 100);
+        page.line(0, 0, bad, 10, 1);
+        EXPECT_FALSE(page.sound());
+        EXPECT_EQ(page.document(), "");
+    }
+    PdfPage text(100, 100);
+    text.text(10, 10, Font::courier, std::numeric_limits<float>::quiet_NaN(), "x");
+    EXPECT_EQ(text.document(), "");
+}
+
+// Each quantity in turn over twenty-three decades either way, the rest as
+// in the typical case: every page is written, with no number that is not
+// finite, and whatever is drawn stays on the sheet.
+TEST(PageDrawing, NoValueMakesAnImpossibleNumberOnThePage)
+{
+    int pages = 0;
+    int drawn = 0;
+    for (const int quantity : {item::moment, item::depth, item::cover, item::web, item::flange, item::slab,
+                               item::steel_compr, item::steel_tension, item::shear, item::modular_ratio}) {
+        for (int k = -38; k <= 38; ++k) {
+            for (const float sign : {1.0f, -1.0f}) {
+                CaseRecord r = case_with_cover(2);
+                const float value = sign * std::pow(10.0f, static_cast<float>(k));
+                if (!std::isfinite(value)) continue;
+                r.set(quantity, value);
+                const std::string pdf = build_page(r, check(r), true, Paper::a4);
+                ASSERT_FALSE(pdf.empty()) << quantity << " = " << value;
+                ++pages;
+                const std::size_t start = pdf.find("stream\n");
+                const std::string content = pdf.substr(start, pdf.find("endstream") - start);
+                for (const char* word : {"inf", "nan", "INF", "NAN"}) {
+                    ASSERT_EQ(content.find(word), std::string::npos) << quantity << " = " << value;
+                }
+                const PageContent page = read_page(pdf);
+                if (page.text_starting("scala") != nullptr) ++drawn;
+                for (const auto& path : page.paths) {
+                    for (const auto& [x, y] : path.points) {
+                        ASSERT_TRUE(x >= 0 && x <= a4_width && y >= 0 && y <= page.height)
+                            << quantity << " = " << value << ": " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(pages, 1400);
+    EXPECT_GT(drawn, 400);
+}
 
 TEST(PdfPage, ADotIsACircleOfFourBezierQuarters)
 {

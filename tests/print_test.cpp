@@ -489,6 +489,25 @@ TEST(PagePrinting, AnImpossibleCaseHasTheFiguresAsNotAvailableAndNoDrawing)
     EXPECT_LT(longest, 60);
 }
 
+// A moment near the smallest float: finite figures on the screen, and a
+// page with no impossible number that poppler renders without a word.
+TEST(PagePrinting, ATinyMomentGivesAPageAReaderRendersCleanly)
+{
+    const auto before = job_files();
+    PtySession term(TBEAM_BINARY, 25, 80, {server_env("full"), "PRINTER=tbeam-pdf"});
+    term.type_lines({"T1", "1e-36", "900", "18", "2", "10", "40", "4", "1", "3"});
+    ASSERT_TRUE(term.wait_for_text(7, "X =  5.2"));
+    term.type_lines({"11", "Minimo"});
+    ASSERT_TRUE(term.wait_until([&] { return new_jobs(before).size() == 1; }));
+    const std::string pdf = new_jobs(before)[0];
+    checked_page_text(pdf, "tiny");
+    for (const char* word : {"inf", "nan"}) EXPECT_EQ(pdf.find(word), std::string::npos) << word;
+    const ToolOutput render = run_tool("pdftoppm -r 72 -gray -singlefile " + (servers / "tiny.pdf").string() + " "
+                                       + (servers / "tiny").string() + " 2>&1");
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(render.out, "") << "poppler's complaints";
+}
+
 TEST(PagePrinting, AQueueThatTakesNoPdfGivesTheNoticeAndKeepsNoJob)
 {
     PrintSession s(server_env("full"), "tbeam-text");

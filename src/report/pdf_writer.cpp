@@ -1,5 +1,6 @@
 #include "report/pdf_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -87,11 +88,36 @@ void PdfPage::put(std::initializer_list<std::string_view> pieces)
     for (std::string_view piece : pieces) content_ += piece;
 }
 
-void PdfPage::point(float x, float y) { put({number(x), " ", number(height_ - y), " "}); }
+std::string PdfPage::figure(float value)
+{
+    // A number that is not finite is no number in PDF: the page is refused
+    // whole rather than written wrong.
+    if (!std::isfinite(value)) {
+        sound_ = false;
+        return "0";
+    }
+    return number(value);
+}
+
+void PdfPage::point(float x, float y)
+{
+    if (std::isfinite(x) && std::isfinite(y)) {
+        low_x_ = std::min(low_x_, x);
+        high_x_ = std::max(high_x_, x);
+        low_y_ = std::min(low_y_, y);
+        high_y_ = std::max(high_y_, y);
+    }
+    put({figure(x), " ", figure(height_ - y), " "});
+}
+
+bool PdfPage::inside(float left, float top, float right, float bottom) const
+{
+    return low_x_ >= left && high_x_ <= right && low_y_ >= top && high_y_ <= bottom;
+}
 
 void PdfPage::text(float x, float y, Font font, float size, std::string_view text)
 {
-    put({"BT ", font_resource(font), " ", number(size), " Tf "});
+    put({"BT ", font_resource(font), " ", figure(size), " Tf "});
     point(x, y);
     put({"Td ", literal(text), " Tj ET\n"});
 }
@@ -99,14 +125,14 @@ void PdfPage::text(float x, float y, Font font, float size, std::string_view tex
 void PdfPage::text_up(float x, float y, Font font, float size, std::string_view text)
 {
     // The text matrix turns the text a quarter left about its start.
-    put({"BT ", font_resource(font), " ", number(size), " Tf 0 1 -1 0 "});
+    put({"BT ", font_resource(font), " ", figure(size), " Tf 0 1 -1 0 "});
     point(x, y);
     put({"Tm ", literal(text), " Tj ET\n"});
 }
 
 void PdfPage::line(float x1, float y1, float x2, float y2, float width)
 {
-    put({number(width), " w "});
+    put({figure(width), " w "});
     point(x1, y1);
     put({"m "});
     point(x2, y2);
@@ -115,7 +141,7 @@ void PdfPage::line(float x1, float y1, float x2, float y2, float width)
 
 void PdfPage::dashed_line(float x1, float y1, float x2, float y2, float width, float dash, float gap)
 {
-    put({"[", number(dash), " ", number(gap), "] 0 d "});
+    put({"[", figure(dash), " ", figure(gap), "] 0 d "});
     line(x1, y1, x2, y2, width);
     put({"[] 0 d\n"});
 }
@@ -123,7 +149,7 @@ void PdfPage::dashed_line(float x1, float y1, float x2, float y2, float width, f
 void PdfPage::polygon(const std::vector<std::pair<float, float>>& points, float width, float fill_grey)
 {
     if (points.empty()) return;
-    put({number(fill_grey), " g ", number(width), " w "});
+    put({figure(fill_grey), " g ", figure(width), " w "});
     point(points.front().first, points.front().second);
     content_ += "m ";
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -158,6 +184,7 @@ void PdfPage::dot(float x, float y, float radius)
 
 std::string PdfPage::document() const
 {
+    if (!sound_) return {};
     std::vector<std::string> objects(object::count + 1);
     objects[object::catalog] = "<< /Type /Catalog /Pages " + ref(object::pages) + " >>";
     objects[object::pages] = "<< /Type /Pages /Kids [" + ref(object::page) + "] /Count 1 >>";

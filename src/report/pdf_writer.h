@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,7 +38,12 @@ public:
     void set_title(std::string title) { title_ = std::move(title); }
 
     // The whole file: same page, same bytes (no dates, no random ids).
+    // Empty when a number that is not finite was given to any call above:
+    // that is a fault of the layout, and such a page is never written.
     std::string document() const;
+    bool sound() const { return sound_; }
+    // Whether every point drawn so far lies within the rectangle.
+    bool inside(float left, float top, float right, float bottom) const;
 
     // The advance of text in Courier, every character the same.
     static float courier_width(float size, std::size_t characters) { return 0.6f * size * static_cast<float>(characters); }
@@ -45,11 +51,17 @@ public:
 private:
     void put(std::initializer_list<std::string_view> pieces);
     void point(float x, float y);
+    std::string figure(float value);
 
     float width_;
     float height_;
     std::string content_;
     std::string title_;
+    bool sound_ = true;
+    float low_x_ = std::numeric_limits<float>::infinity();
+    float high_x_ = -std::numeric_limits<float>::infinity();
+    float low_y_ = std::numeric_limits<float>::infinity();
+    float high_y_ = -std::numeric_limits<float>::infinity();
 };
 
 }  // namespace tbeam

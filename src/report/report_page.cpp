@@ -314,8 +314,9 @@ void draw_stress_diagram(PdfPage& page, const SectionFrame& f, const CaseRecord&
     const float top_stress = s.sigma_cls;
     const float steel_stress = top_stress * (s.x - h) / s.x;
     const float largest = std::max(std::fabs(top_stress), std::fabs(steel_stress));
-    const float per_unit = largest > 0.0f ? reach / largest : 0.0f;
-    auto x_of = [&](float stress) { return axis - stress * per_unit; };
+    // As a share of the largest, so that stresses near the smallest floats
+    // give no infinite length.
+    auto x_of = [&](float stress) { return largest > 0.0f ? axis - reach * (stress / largest) : axis; };
     page.polygon({{axis, f.y_at(0.0f)}, {x_of(top_stress), f.y_at(0.0f)}, {x_of(steel_stress), f.y_at(h)}, {axis, f.y_at(h)}},
                  D.diagram_width, D.diagram_grey);
     page.line(axis, f.y_at(0.0f), axis, f.y_at(h), D.diagram_axis_width);
@@ -419,7 +420,13 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
     if (drawable(record, results)) {
         const float box_top = y + D.after_heading;
         const float box_bottom = size.height - L.margin - D.foot_room - D.note_drop;
-        if (const auto frame = frame_for(record, results, left, width, box_top, box_bottom)) {
+        const auto frame = frame_for(record, results, left, width, box_top, box_bottom);
+        // Tried first on a page of its own: a drawing with a number that is
+        // not finite, or a point outside its box, is left out, and the
+        // tables stand alone.
+        PdfPage trial(size.width, size.height);
+        if (frame) draw_section(trial, *frame, record, results);
+        if (frame && trial.sound() && trial.inside(left, y, left + width, box_bottom + D.note_drop)) {
             page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
             page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
                       "DIAGRAMMA DELLE TENSIONI");

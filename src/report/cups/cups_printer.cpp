@@ -62,6 +62,8 @@ bool CupsPrinter::print(const PrintJob& job)
             return false;
         }
         document = job.page(cups::destination_paper(c, http.get(), dest.get(), info.get(), decision.media));
+        // A page its writer refused: nothing is sent, and no job made.
+        if (document.empty()) return false;
         format = CUPS_FORMAT_PDF;
     }
 
