@@ -18,6 +18,7 @@ namespace {
 
 class CheckedTerminal : public testing::ScriptedTerminal {
 public:
+    using ScriptedTerminal::ScriptedTerminal;
     Key read_key(const Screen& screen) override
     {
         check_screen(screen);
@@ -71,7 +72,67 @@ std::string random_text(std::mt19937& rng)
     return t;
 }
 
-void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines)
+// Keys that change nothing, as several terminals send them.
+const std::vector<std::string> ignored_keys{
+    "\x1b[[E", "\x1b[[A", "\x1b[7$", "\x1b[2^", "\x1bO2P", "\x1bO1;2P", "\x1b[1;5D", "\x1b[15~", "\x1bOB", "\x1b[A",
+    "\x1b[3~", "\x1b[200~"};
+
+// A line as a keyboard may send it: digits and signs from the keypad in
+// application mode or from the main keys, editing and function keys in
+// between, an accented letter in the locale's encoding; Enter from either.
+std::string as_typed(std::string_view line, Charset charset, std::mt19937& rng, bool& accent)
+{
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(rng) <= percent; };
+    std::string raw;
+    for (char c : line) {
+        if (chance(8)) raw += ignored_keys[std::uniform_int_distribution<std::size_t>(0, ignored_keys.size() - 1)(rng)];
+        const std::string_view keypad_letters = "pqrstuvwxy";
+        if (c >= '0' && c <= '9' && chance(30)) {
+            raw += "\x1bO";
+            raw += keypad_letters[static_cast<std::size_t>(c - '0')];
+        } else if (std::string_view(".,+-").find(c) != std::string_view::npos && chance(30)) {
+            raw += "\x1bO";
+            raw += "nlkm"[std::string_view(".,+-").find(c)];
+        } else if (c == 'e' && chance(30)) {
+            // e' as the accented letter
+            raw += charset == Charset::latin1 ? "\xe8" : "\xc3\xa8";
+            accent = true;
+        } else {
+            raw += c;
+        }
+    }
+    raw += chance(30) ? "\x1bOM" : "\r";
+    return raw;
+}
+
+// What the decoder makes of raw bytes, characters and Enter only.
+std::string decoded_text(std::string_view raw, Charset charset)
+{
+    KeyDecoder decoder(charset);
+    std::vector<Key> keys;
+    decoder.feed(raw, keys);
+    decoder.expire(keys);
+    std::string text;
+    for (const Key& k : keys) {
+        if (k.kind == KeyKind::character) text += k.ch;
+        if (k.kind == KeyKind::enter) text += '\r';
+    }
+    return text;
+}
+
+// A line typed through the keyboard's bytes; they must read back as the
+// line itself (an accented e as e and an apostrophe).
+void type_line(CheckedTerminal& keys, const std::string& line, Charset charset, std::mt19937& rng)
+{
+    bool accent = false;
+    const std::string raw = as_typed(line, charset, rng, accent);
+    if (!accent) {
+        EXPECT_EQ(decoded_text(raw, charset), line + "\r") << ::testing::PrintToString(raw);
+    }
+    keys.bytes(raw);
+}
+
+void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines, Charset charset)
 {
     for (int i = 0; i < lines; ++i) {
         const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
@@ -98,6 +159,13 @@ void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines)
         } else if (kind == 4 && std::uniform_int_distribution<int>(0, 20)(rng) == 0) {
             // Ctrl-D: ends the run when the entry is empty, else ignored.
             keys.key({KeyKind::end_of_file, 0});
+        } else if (kind == 5 || kind == 6) {
+            type_line(keys, random_number(rng), charset, rng);
+        } else if (kind == 7) {
+            // A paste: several lines in one read.
+            std::string paste;
+            for (int n = std::uniform_int_distribution<int>(2, 6)(rng); n > 0; --n) paste += random_number(rng) + "\r";
+            keys.bytes(paste);
         } else {
             keys.type(random_number(rng));
         }
@@ -107,45 +175,59 @@ void type_random_keys(CheckedTerminal& keys, std::mt19937& rng, int lines)
 TEST(DialogueFuzz, NoKeySequenceBreaksTheScreenOrTheCase)
 {
     std::mt19937 rng(20261222);
+    std::size_t keys_read = 0;
     for (int sequence = 0; sequence < TBEAM_FUZZ_SEQUENCES; ++sequence) {
-        Screen screen;
-        CheckedTerminal keys;
+        const Charset charset = sequence % 4 == 3 ? Charset::latin1 : Charset::utf8;
+        CheckedTerminal keys(charset);
         testing::RecordingPrinter printer;
         printer.refusals = sequence % 3;
         // A plausible case first, then anything at all.
-        keys.lines({"T", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
-        type_random_keys(keys, rng, std::uniform_int_distribution<int>(0, 200)(rng));
-        Dialogue dialogue(screen, keys, printer, std::chrono::milliseconds(0));
+        for (const char* line : {"T", "300", "900", "18", "2", "10", "40", "4", "1", "3"}) {
+            type_line(keys, line, charset, rng);
+        }
+        type_random_keys(keys, rng, std::uniform_int_distribution<int>(0, 200)(rng), charset);
+        keys_read += keys.keys_left();
 
-        CaseRecord previous;
-        int recomputations = 0;
-        dialogue.on_results_shown = [&](const Dialogue& d) {
-            ++recomputations;
-            const StressResults expected = check(d.record());
-            const Screen& s = screen;
-            // Columns 55 to 79: the last column is outside every field and
-            // keeps what a result too wide for the screen left there.
-            for (const auto& r : testing::result_rows) {
-                std::string shown = s.row_text(r.row).substr(54, 25);
-                shown.erase(shown.find_last_not_of(' ') + 1);
-                std::string want = picture(r.picture, expected.*r.value).substr(0, 25);
-                EXPECT_EQ(shown, want) << "sequence " << sequence << " row " << r.row;
-            }
-            if (!keys.new_case) {
-                int changed = 0;
-                for (int i = 0; i < item::count; ++i) {
-                    const float a = previous.get(i), b = d.record().get(i);
-                    if (!(a == b || (a != a && b != b))) ++changed;
+        // Until every key of the script is read: an end (item 13, Ctrl-D)
+        // in the middle starts the program again on the keys that follow.
+        for (int run = 0; run == 0 || !keys.script_done(); ++run) {
+            Screen screen;
+            Dialogue dialogue(screen, keys, printer, std::chrono::milliseconds(0));
+            CaseRecord previous;
+            int recomputations = 0;
+            keys.new_case = true;
+            dialogue.on_results_shown = [&](const Dialogue& d) {
+                ++recomputations;
+                const StressResults expected = check(d.record());
+                const Screen& s = screen;
+                // Columns 55 to 79: the last column is outside every field and
+                // keeps what a result too wide for the screen left there.
+                for (const auto& r : testing::result_rows) {
+                    std::string shown = s.row_text(r.row).substr(54, 25);
+                    shown.erase(shown.find_last_not_of(' ') + 1);
+                    std::string want = picture(r.picture, expected.*r.value).substr(0, 25);
+                    EXPECT_EQ(shown, want) << "sequence " << sequence << " row " << r.row;
                 }
-                EXPECT_LE(changed, 1) << "sequence " << sequence;
+                if (!keys.new_case) {
+                    int changed = 0;
+                    for (int i = 0; i < item::count; ++i) {
+                        const float a = previous.get(i), b = d.record().get(i);
+                        if (!(a == b || (a != a && b != b))) ++changed;
+                    }
+                    EXPECT_LE(changed, 1) << "sequence " << sequence;
+                }
+                keys.new_case = false;
+                previous = d.record();
+            };
+            dialogue.run();
+            if (run == 0) {
+                ASSERT_GE(recomputations, 1) << "sequence " << sequence;
             }
-            keys.new_case = false;
-            previous = d.record();
-        };
-        dialogue.run();
-        ASSERT_GE(recomputations, 1) << "sequence " << sequence;
-        if (::testing::Test::HasFailure()) return;
+            if (::testing::Test::HasFailure()) return;
+        }
+        ASSERT_TRUE(keys.script_done());
     }
+    std::printf("%zu scripted keys, every one read\n", keys_read);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ inline std::vector<Key> decode_keys(std::string_view bytes)
 
 class ScriptedTerminal : public Terminal {
 public:
+    // Raw bytes are read in this character set, as the real terminal reads
+    // the locale's.
+    explicit ScriptedTerminal(Charset charset = Charset::utf8) : decoder_(charset) {}
+
     // Each line is typed, then Enter. "\b" types Backspace, "\x04" Ctrl-D.
     ScriptedTerminal& type(std::string_view line)
     {
@@ -50,10 +54,14 @@ public:
         }
         return *this;
     }
-    // Raw bytes as a keyboard sends them: escape sequences, UTF-8, ...
+    // Raw bytes as a keyboard sends them (escape sequences, UTF-8, ...),
+    // in one read; the escape delay passes after them.
     ScriptedTerminal& bytes(std::string_view raw)
     {
-        for (const Key& k : decode_keys(raw)) keys_.push_back(k);
+        std::vector<Key> keys;
+        decoder_.feed(raw, keys);
+        decoder_.expire(keys);
+        for (const Key& k : keys) keys_.push_back(k);
         return *this;
     }
     ScriptedTerminal& lines(std::initializer_list<std::string_view> all)
@@ -83,11 +91,13 @@ public:
 
     int bells() const { return bells_; }
     bool script_done() const { return keys_.empty(); }
+    std::size_t keys_left() const { return keys_.size(); }
     // The screen as it stood when the keyboard was last read.
     const Screen& last_seen() const { return last_seen_; }
     const std::vector<std::pair<std::string, std::chrono::milliseconds>>& pauses() const { return pauses_; }
 
 private:
+    KeyDecoder decoder_;
     std::deque<Key> keys_;
     int bells_ = 0;
     Screen last_seen_;
