@@ -4,12 +4,15 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
+FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 TBEAM_WERROR ?= OFF
 CMAKE_FLAGS = -DTBEAM_WERROR=$(TBEAM_WERROR)
 
-.PHONY: all deps build run test test-release test-asan bench install package clean
+.PHONY: all deps build run test test-release test-asan test-fuzz fuzz bench install package clean
 
 all: build
 
@@ -35,7 +38,18 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+$(FUZZ_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTBEAM_FUZZ=ON \
+	      -DTBEAM_BUILD_TESTS=OFF -DTBEAM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+test-fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_keys fuzz_page
+	sh fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz:
+	$(MAKE) test-fuzz FUZZ_SECONDS=300
+
+test: test-release test-asan test-fuzz
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -51,4 +65,4 @@ bench: build
 	./$(BUILD)/bench/terminal_bench ./$(BUILD)/tbeam ./$(BUILD)/bench/bare_screen tests/cups/print-server
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
