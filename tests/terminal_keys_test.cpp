@@ -57,7 +57,13 @@ TEST(TerminalKeys, EveryDescriptionsKeysBetweenTwoDigits)
     std::size_t keypad = 0;
     for (const std::string& name : names) {
         int error = 0;
-        if (setupterm(name.c_str(), fileno(stdout), &error) != OK) continue;
+        TERMINAL* before = cur_term;
+        if (setupterm(name.c_str(), fileno(stdout), &error) != OK) {
+            // A description curses cannot use (a broken or foreign file):
+            // what it began to load is let go.
+            if (cur_term != nullptr && cur_term != before) del_curterm(cur_term);
+            continue;
+        }
         const std::vector<KnownKey> keys = terminal_key_strings();
         for (Charset charset : {Charset::utf8, Charset::latin1}) {
             const KeyDecoder decoder(charset, keys);
