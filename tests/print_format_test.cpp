@@ -1,4 +1,4 @@
-#include "console/number_entry.h"
+#include "format/number_entry.h"
 #include "format/print_format.h"
 
 #include <gtest/gtest.h>

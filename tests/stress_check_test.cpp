@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace tbeam {
@@ -129,7 +130,7 @@ TEST(StressCheck, FallbackLeavesNothingBehind)
 // the geometry of the compressed zone.
 
 struct Reference {
-    double x, sigma_cls, tau_cls, sigma_af_prime, sigma_af;
+    double x, sigma_cls, tau_cls, sigma_af_prime, sigma_af, tau_z;
 };
 
 Reference reference(const Section& s, double n = 15.0)
@@ -159,6 +160,10 @@ Reference reference(const Section& s, double n = 15.0)
     r.tau_cls = s.t * lever_moment / (b * inertia);  // always the web width
     r.sigma_af_prime = s.afp == 0 ? 0.0 : -n * s.m * (x - s.hp) / inertia;
     r.sigma_af = n * s.m * (s.h - x) / inertia;
+    // The textbook lever arm: the static moment of the homogenised
+    // compressed zone, the compression steel taken n times.
+    const double homogenised_moment = (bf * x * x - flange_part(x, 2)) / 2 + n * s.afp * (x - s.hp);
+    r.tau_z = s.t * homogenised_moment / (b * inertia);
     return r;
 }
 
@@ -185,6 +190,7 @@ TEST_P(AgainstReference, AgreesToSinglePrecision)
     EXPECT_NEAR(r.sigma_af_prime, ref.sigma_af_prime, tol * scale);
     EXPECT_NEAR(r.sigma_af, ref.sigma_af, tol * scale);
     EXPECT_NEAR(r.tau_cls, ref.tau_cls, tol * std::fabs(ref.tau_cls));
+    EXPECT_NEAR(r.tau_z, ref.tau_z, tol * std::fabs(ref.tau_z));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,6 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 // Properties that catch real faults.
+
+// The two shear stresses differ only by how the compression steel enters
+// the static moment: the same without it, the textbook one higher with it.
+TEST(StressCheck, TheTextbookShearStressAgreesWithoutCompressionSteelAndExceedsItWith)
+{
+    for (const Section& s : {typical, Section{30000, 25, 2, 10, 40, 8, 1, 3, 900}}) {
+        Section bare = s;
+        bare.afp = 0;
+        const StressResults without = check(record_of(bare));
+        EXPECT_NEAR(without.tau_z, without.tau_cls, 4 * std::numeric_limits<float>::epsilon() * without.tau_cls);
+        const StressResults with = check(record_of(s));
+        EXPECT_GT(with.tau_z, with.tau_cls * 1.02f);
+        EXPECT_LT(with.tau_z, with.tau_cls * 1.25f);
+    }
+}
 
 TEST(StressCheck, NeutralAxisIsARootOfItsEquation)
 {

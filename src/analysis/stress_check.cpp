@@ -59,6 +59,12 @@ StressResults check(const CaseRecord& record)
     r.tau_cls = t / bz;
     r.sigma_af = hx * n * k;
     r.sigma_af_prime = afp == 0.0f ? 0.0f : -n * xhp * r.sigma_cls / x;
+
+    // From the check's own final values: after a fallback b is B and W is
+    // 0 here, and the shear is carried by the web.
+    const float web = rectangle ? b0 : b;
+    const float sn = 0.5f * (bf * x * x - w * (x - d) * (x - d)) + n * afp * (x - hp);
+    r.tau_z = t / (web * inertia / sn);
     return r;
 }
 

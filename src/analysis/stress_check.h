@@ -15,6 +15,10 @@ struct StressResults {
     float tau_cls = 0.0f;         // shear stress
     float sigma_af_prime = 0.0f;  // compression steel; negative means compression
     float sigma_af = 0.0f;        // tension steel
+    // The shear stress with the textbook lever arm I/Sn, Sn the static
+    // moment of the homogenised compressed zone (the steel taken n times):
+    // beside the method's Tau cls, never instead of it.
+    float tau_z = 0.0f;
 
     bool operator==(const StressResults&) const = default;
 };

@@ -1,7 +1,7 @@
 #include "console/dialogue.h"
 
 #include "console/line_input.h"
-#include "console/number_entry.h"
+#include "format/number_entry.h"
 #include "format/print_format.h"
 
 namespace tbeam {

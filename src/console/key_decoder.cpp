@@ -1,5 +1,7 @@
 #include "console/key_decoder.h"
 
+#include "format/italian_text.h"
+
 #include <algorithm>
 
 namespace tbeam {
@@ -12,26 +14,6 @@ constexpr unsigned char ss3_8bit = 0x8f;
 
 Key character(char ch) { return {KeyKind::character, ch}; }
 constexpr Key ignored{KeyKind::other, 0};
-
-// Italian is written with an apostrophe after the letter where a keyboard
-// or a printer has no accents: è -> e', È -> E'. The same code points in
-// Unicode and in ISO 8859-1 and -15.
-char unaccented(char32_t code)
-{
-    switch (code) {
-    case U'à': return 'a';
-    case U'è': case U'é': return 'e';
-    case U'ì': return 'i';
-    case U'ò': case U'ó': return 'o';
-    case U'ù': return 'u';
-    case U'À': return 'A';
-    case U'È': case U'É': return 'E';
-    case U'Ì': return 'I';
-    case U'Ò': case U'Ó': return 'O';
-    case U'Ù': return 'U';
-    default: return 0;
-    }
-}
 
 bool parameter(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
 bool intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2f; }

@@ -1,5 +1,6 @@
 // tbeam: the stresses of a reinforced-concrete T-beam section, on one
 // screen. No arguments, no files: the keyboard, the screen, the printer.
+#include "batch/batch.h"
 #include "console/curses_terminal.h"
 #include "console/dialogue.h"
 #include "report/cups/cups_printer.h"
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -45,6 +48,27 @@ int answer(const std::string& text)
     return 0;
 }
 
+// The batch mode's command line after "--batch FILE": -o OUT and --pdf
+// BOOKLET, in any order, each once. Nothing when it is not that.
+std::optional<tbeam::BatchOptions> batch_options(int argc, char** argv, const char*& wrong)
+{
+    tbeam::BatchOptions options;
+    options.table = argv[2];
+    bool output = false;
+    bool booklet = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        bool* seen = option == "-o" ? &output : option == "--pdf" ? &booklet : nullptr;
+        if (seen == nullptr || *seen || i + 1 >= argc || *argv[i + 1] == '\0') {
+            wrong = argv[i];
+            return std::nullopt;
+        }
+        *seen = true;
+        (option == "-o" ? options.output : options.booklet) = argv[++i];
+    }
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,7 +76,16 @@ int main(int argc, char** argv)
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(help_text);
         if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer(std::string("tbeam ") + tbeam::version + "\n");
-        return usage_error(argv[1]);
+        if (std::strcmp(argv[1], "--batch") == 0 && argc >= 3 && *argv[2] != '\0') {
+            const char* wrong = nullptr;
+            if (const auto options = batch_options(argc, argv, wrong)) {
+                // Numbers are read and written with the point whatever the
+                // locale: nothing of it is taken here.
+                return tbeam::run_batch(*options, stderr);
+            }
+            return usage_error(wrong);
+        }
+        return usage_error(argc >= 3 && std::strcmp(argv[1], "--batch") == 0 ? argv[2] : argv[1]);
     }
 
     // The keyboard's character set; numbers are read and written with the

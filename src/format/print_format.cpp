@@ -1,5 +1,6 @@
 #include "format/print_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +98,18 @@ float whole(float value)
     // every float is whole already (and NaN and infinity stay as they are).
     if (!(std::fabs(value) < 8388608.0f)) return value;
     return std::copysign(static_cast<float>(static_cast<std::int32_t>(value)), value);
+}
+
+std::string shortest(float value, char decimal_mark)
+{
+    if (!std::isfinite(value)) return std::string(not_available);
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    std::string out(digits, end);
+    for (char& c : out) {
+        if (c == '.') c = decimal_mark;
+    }
+    return out;
 }
 
 int next_zone_column(int col)

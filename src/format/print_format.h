@@ -36,6 +36,11 @@ float round_half_away(float value);
 // in single precision, safe for huge and non-finite values.
 float whole(float value);
 
+// The shortest decimal that reads back as the same single-precision value
+// ("5.2379", "1e-05"), with `decimal_mark` for its point; "n.d." for a
+// value that is not finite. For a table of figures to be read again.
+std::string shortest(float value, char decimal_mark = '.');
+
 // Print zones: 14 columns wide, starting at columns 1, 15, 29, ...
 inline constexpr int print_zone_width = 14;
 // The first zone start strictly after column `col` (1-based).

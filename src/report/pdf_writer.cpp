@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -182,43 +183,129 @@ void PdfPage::dot(float x, float y, float radius)
     content_ += "c f\n";
 }
 
+namespace {
+
+// A binary comment after the header tells transfer programs the file is
+// not text to be converted.
+constexpr std::string_view file_header = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+
+std::string font_object(std::size_t i)
+{
+    return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + fonts[i].base_font + " /Encoding /WinAnsiEncoding >>";
+}
+
+// The page's resources: the fonts, numbered from `first_font`.
+std::string page_object(std::size_t parent, float width, float height, std::size_t first_font, const std::string& contents)
+{
+    std::string resources;
+    for (std::size_t i = 0; i < std::size(fonts); ++i) resources += std::string(fonts[i].resource) + " " + ref(first_font + i) + " ";
+    return "<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 " + number(width) + " " + number(height)
+           + "] /Resources << /Font << " + resources + ">> >> /Contents " + contents + " >>";
+}
+
+std::string stream_object(const std::string& content)
+{
+    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+std::string info_object(const std::string& title) { return "<< /Title " + literal(title) + " /Producer (tbeam) >>"; }
+
+std::string numbered(std::size_t number, const std::string& object)
+{
+    return std::to_string(number) + " 0 obj\n" + object + "\nendobj\n";
+}
+
+// The cross-reference table of objects 1 to offsets.size() and the trailer.
+std::string xref_and_trailer(const std::vector<std::uint64_t>& offsets, std::uint64_t xref, std::size_t root,
+                             std::size_t info)
+{
+    std::string out = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::uint64_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root " + ref(root) + " /Info " + ref(info)
+           + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+}  // namespace
+
 std::string PdfPage::document() const
 {
     if (!sound_) return {};
     std::vector<std::string> objects(object::count + 1);
     objects[object::catalog] = "<< /Type /Catalog /Pages " + ref(object::pages) + " >>";
     objects[object::pages] = "<< /Type /Pages /Kids [" + ref(object::page) + "] /Count 1 >>";
-    std::string font_resources;
-    for (std::size_t i = 0; i < std::size(fonts); ++i) {
-        font_resources += std::string(fonts[i].resource) + " " + ref(object::first_font + i) + " ";
-        objects[object::first_font + i] = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + fonts[i].base_font
-                                          + " /Encoding /WinAnsiEncoding >>";
-    }
-    objects[object::page] = "<< /Type /Page /Parent " + ref(object::pages) + " /MediaBox [0 0 " + number(width_) + " "
-                            + number(height_) + "] /Resources << /Font << " + font_resources + ">> >> /Contents "
-                            + ref(object::contents) + " >>";
-    objects[object::info] = "<< /Title " + literal(title_) + " /Producer (tbeam) >>";
-    objects[object::contents] = "<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ + "\nendstream";
+    for (std::size_t i = 0; i < std::size(fonts); ++i) objects[object::first_font + i] = font_object(i);
+    objects[object::page] = page_object(object::pages, width_, height_, object::first_font, ref(object::contents));
+    objects[object::info] = info_object(title_);
+    objects[object::contents] = stream_object(content_);
 
-    // A binary comment after the header tells transfer programs the file is
-    // not text to be converted.
-    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<std::size_t> offsets;
+    std::string pdf(file_header);
+    std::vector<std::uint64_t> offsets;
     for (std::size_t i = 1; i <= object::count; ++i) {
         offsets.push_back(pdf.size());
-        pdf += std::to_string(i) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        pdf += numbered(i, objects[i]);
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(object::count + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(object::count + 1) + " /Root " + ref(object::catalog) + " /Info "
-           + ref(object::info) + " >>\nstartxref\n"
-           + std::to_string(xref) + "\n%%EOF\n";
+    pdf += xref_and_trailer(offsets, pdf.size(), object::catalog, object::info);
     return pdf;
+}
+
+PdfBook::PdfBook(std::FILE* out) : out_(out) { write(std::string(file_header)); }
+
+void PdfBook::write(const std::string& bytes)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) failed_ = true;
+    written_ += bytes.size();
+}
+
+std::size_t PdfBook::write_object(const std::string& object)
+{
+    offsets_.push_back(written_);
+    write(numbered(offsets_.size(), object));
+    return offsets_.size();
+}
+
+void PdfBook::add(const PdfPage& page, int part)
+{
+    if (!page.sound()) {
+        failed_ = true;
+        return;
+    }
+    const std::size_t content = write_object(stream_object(page.content_));
+    pages_.push_back({static_cast<std::uint32_t>(content), static_cast<std::uint8_t>(part), page.width_, page.height_});
+}
+
+bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number, std::size_t total)>& foot)
+{
+    const std::size_t first_font = offsets_.size() + 1;
+    for (std::size_t i = 0; i < std::size(fonts); ++i) write_object(font_object(i));
+    const std::size_t info = write_object(info_object(title_));
+    // The parts in order, each page where it came in its part.
+    std::stable_sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.part < b.part; });
+    // The page tree's number is known before its pages, which name it.
+    const std::size_t tree = offsets_.size() + 1 + 2 * pages_.size();
+    std::string kids;
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        PdfPage feet(pages_[i].width, pages_[i].height);
+        foot(feet, i + 1, pages_.size());
+        if (!feet.sound()) failed_ = true;
+        const std::size_t foot_stream = write_object(stream_object(feet.content_));
+        std::string contents = ref(pages_[i].content);
+        contents.insert(contents.begin(), '[');
+        contents += ' ';
+        contents += ref(foot_stream);
+        contents += ']';
+        kids += ref(write_object(page_object(tree, pages_[i].width, pages_[i].height, first_font, contents))) + " ";
+    }
+    if (write_object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>") != tree) {
+        failed_ = true;
+    }
+    const std::size_t catalog = write_object("<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    write(xref_and_trailer(offsets_, written_, catalog, info));
+    return !failed_;
 }
 
 }  // namespace tbeam

@@ -1,8 +1,12 @@
-// A one-page PDF 1.4 document: text in the standard Type 1 fonts (not
-// embedded, so any reader has them), lines, outlines and dots. The only part
-// of the program that knows PDF syntax.
+// PDF 1.4 documents: a page of text in the standard Type 1 fonts (not
+// embedded, so any reader has them), lines, outlines and dots, written as a
+// file of its own or as one page of a book. The only part of the program
+// that knows PDF syntax.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -19,6 +23,9 @@ public:
     // Points (1/72 inch); the origin is the top left corner and y grows
     // downwards, as a page is read.
     PdfPage(float width, float height) : width_(width), height_(height) {}
+
+    float width() const { return width_; }
+    float height() const { return height_; }
 
     // `text` is Windows-1252 (WinAnsi), the encoding of the standard fonts:
     // "\xb7" is the middle dot. (x, y) is the start of its baseline.
@@ -49,6 +56,7 @@ public:
     static float courier_width(float size, std::size_t characters) { return 0.6f * size * static_cast<float>(characters); }
 
 private:
+    friend class PdfBook;
     void put(std::initializer_list<std::string_view> pieces);
     void point(float x, float y);
     std::string figure(float value);
@@ -62,6 +70,41 @@ private:
     float high_x_ = -std::numeric_limits<float>::infinity();
     float low_y_ = std::numeric_limits<float>::infinity();
     float high_y_ = -std::numeric_limits<float>::infinity();
+};
+
+// A document of many pages, written to a file as the pages come, so that
+// only where each object lies is kept in memory: pages come in parts (the
+// summary 0, the cases 1) and stand part after part, each in the order it
+// came; every page's foot is drawn at the end, when the count is known.
+class PdfBook {
+public:
+    explicit PdfBook(std::FILE* out);
+    PdfBook(const PdfBook&) = delete;
+    PdfBook& operator=(const PdfBook&) = delete;
+
+    void set_title(std::string title) { title_ = std::move(title); }
+    void add(const PdfPage& page, int part);
+    // Draws each page's foot on an empty page of its size (numbers from
+    // 1), then writes the rest of the file. False when a page was refused
+    // (a number not finite) or the file could not be written.
+    bool finish(const std::function<void(PdfPage& foot, std::size_t number, std::size_t total)>& foot);
+
+private:
+    struct Page {
+        std::uint32_t content;
+        std::uint8_t part;
+        float width;
+        float height;
+    };
+    void write(const std::string& bytes);
+    std::size_t write_object(const std::string& object);
+
+    std::FILE* out_;
+    std::uint64_t written_ = 0;
+    std::vector<std::uint64_t> offsets_;  // of objects 1, 2, ...
+    std::vector<Page> pages_;
+    std::string title_;
+    bool failed_ = false;
 };
 
 }  // namespace tbeam

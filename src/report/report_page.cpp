@@ -93,6 +93,8 @@ std::vector<Row> result_rows(const StressResults& s)
         {"Asse neutro", "X", result_figure(result_picture::x, s.x), "cm"},
         {"Calcestruzzo", "SIGMA cls", result_figure(result_picture::sigma_cls, s.sigma_cls), "kg/cm2"},
         {"Tensione tangenziale", "Tau cls", result_figure(result_picture::tau_cls, s.tau_cls), "kg/cm2"},
+        // The textbook lever arm beside the method's, so both are seen.
+        {"Tau (z = I/Sn)", "Tau z", result_figure(result_picture::tau_cls, s.tau_z), "kg/cm2"},
         {"Acciaio compresso", "SIGMA Af'", result_figure(result_picture::sigma_af_prime, s.sigma_af_prime), "kg/cm2"},
         {"Acciaio teso", "SIGMA Af", result_figure(result_picture::sigma_af, s.sigma_af), "kg/cm2"},
     };
@@ -396,6 +398,11 @@ bool drawable(const CaseRecord& record, const StressResults& results)
 
 std::string build_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper)
 {
+    return lay_out_page(record, results, with_title, paper).document();
+}
+
+PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper)
+{
     const PaperSize size = paper_size(paper);
     PdfPage page(size.width, size.height);
     page.set_title(document_title(record));
@@ -434,7 +441,7 @@ std::string build_page(const CaseRecord& record, const StressResults& results, b
         }
     }
     page.text(left, size.height - L.margin + L.foot.drop, Font::helvetica, L.foot.size, std::string("tbeam ") + version);
-    return page.document();
+    return page;
 }
 
 }  // namespace tbeam

@@ -6,6 +6,7 @@
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 #include "report/paper.h"
+#include "report/pdf_writer.h"
 
 #include <string>
 
@@ -13,6 +14,8 @@ namespace tbeam {
 
 // A PDF document of one page. The title goes on it when `with_title`.
 std::string build_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper);
+// The same page, to be a page of a book.
+PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper);
 
 // Whether the section can be drawn: every result finite, every dimension
 // (h, h', b, B, d) positive.

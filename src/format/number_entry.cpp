@@ -1,5 +1,6 @@
-#include "console/number_entry.h"
+#include "format/number_entry.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -47,7 +48,14 @@ std::optional<float> parse_number(std::string_view text)
     }
     if (i != body.size()) return std::nullopt;
 
-    const float value = std::strtof(normal.c_str(), nullptr);
+    // Correctly rounded either way; from_chars is the quicker, strtof gives
+    // the value of a decimal too small for a float (0 or a subnormal) where
+    // from_chars only says it is out of range.
+    const char* first_digit = normal.data() + (normal[0] == '+' ? 1 : 0);
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(first_digit, normal.data() + normal.size(), value);
+    if (error == std::errc::result_out_of_range) value = std::strtof(normal.c_str(), nullptr);
+    else if (error != std::errc() || end != normal.data() + normal.size()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -1,0 +1,130 @@
+#include "batch/batch.h"
+
+#include "analysis/stress_check.h"
+#include "batch/system_paper.h"
+#include "format/italian_text.h"
+#include "report/booklet.h"
+#include "table/case_table.h"
+#include "table/csv.h"
+#include "table/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace tbeam {
+
+namespace {
+
+using table::Columns;
+using table::Record;
+
+// The cells of a row that could not be checked, for its summary line.
+SummaryEntry refused_entry(const Columns& columns, const Record& row, const std::string& note)
+{
+    SummaryEntry e;
+    auto text_of = [&](std::optional<std::size_t> cell) {
+        return cell && *cell < row.cells.size() ? as_typed(row.utf8(*cell)) : std::string();
+    };
+    for (std::size_t i = 0; i < table::required_columns.size(); ++i) e.data[i] = text_of(columns.required(i));
+    e.data[10] = text_of(columns.modular_ratio());
+    e.note = row.windows_1252 ? table::windows_1252_to_utf8(note) : note;
+    e.note = as_typed(e.note);
+    return e;
+}
+
+class Batch {
+public:
+    Batch(const BatchOptions& options, std::FILE* errors) : options_(options), errors_(errors) {}
+
+    int run()
+    {
+        std::FILE* in = stdin;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
+        if (options_.table != "-") {
+            owned.reset(std::fopen(options_.table.c_str(), "rb"));
+            if (!owned) return fail(options_.table, std::strerror(errno));
+            in = owned.get();
+        }
+        std::string error;
+        if (!output_.open(options_.output, error)) return fail(options_.output, error);
+        if (!options_.booklet.empty()) {
+            if (!booklet_file_.open(options_.booklet, error)) return fail(options_.booklet, error);
+            booklet_.emplace(booklet_file_.stream(), system_paper(), options_.table == "-" ? "tabella" : options_.table);
+        }
+
+        table::Reader reader(in);
+        Record header;
+        if (!reader.read_header(header)) {
+            return fail(options_.table, reader.error().empty() ? "manca l'intestazione" : reader.error(), reader.error_line());
+        }
+        std::string missing;
+        const auto columns = Columns::of(header, missing);
+        if (!columns) return fail(options_.table, "mancano le colonne " + missing);
+        const table::Dialect& dialect = reader.dialect();
+
+        std::FILE* out = output_.stream();
+        if (dialect.byte_order_mark) std::fputs("\xef\xbb\xbf", out);
+        std::array<std::string, 7> names;
+        for (std::size_t i = 0; i < names.size(); ++i) names[i] = table::result_columns[i];
+        write_line(table::output_row(*columns, header, names, dialect), dialect);
+
+        bool refused = false;
+        for (Record row; reader.next(row);) {
+            const table::Case c = table::read_case(*columns, row);
+            if (c.note.empty()) {
+                const StressResults results = check(c.record);
+                write_line(table::output_row(*columns, row, table::result_cells(&results, {}, dialect.decimal_mark()), dialect),
+                           dialect);
+                if (booklet_) booklet_->add_checked(c.record, results);
+            } else {
+                refused = true;
+                const std::string shown = row.windows_1252 ? table::windows_1252_to_utf8(c.note) : c.note;
+                std::fprintf(errors_, "tbeam: %s:%ld: %s\n", options_.table.c_str(), row.line, shown.c_str());
+                write_line(table::output_row(*columns, row, table::result_cells(nullptr, c.note, dialect.decimal_mark()), dialect),
+                           dialect);
+                if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note));
+            }
+        }
+        if (!reader.error().empty()) return fail(options_.table, reader.error(), reader.error_line());
+
+        if (booklet_ && !booklet_->finish()) return fail(options_.booklet, "non scritto per intero");
+        if (!output_.commit(error)) return fail(options_.output, error);
+        if (booklet_ && !booklet_file_.commit(error)) return fail(options_.booklet, error);
+        return refused ? 1 : 0;
+    }
+
+private:
+    void write_line(const std::string& line, const table::Dialect& dialect)
+    {
+        std::FILE* out = output_.stream();
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fwrite(dialect.line_end.data(), 1, dialect.line_end.size(), out);
+    }
+
+    // The message, and nothing left half written.
+    int fail(const std::string& file, const std::string& reason, long line = 0)
+    {
+        if (line > 0) {
+            std::fprintf(errors_, "tbeam: %s:%ld: %s\n", file.c_str(), line, reason.c_str());
+        } else {
+            std::fprintf(errors_, "tbeam: %s: %s\n", file.c_str(), reason.c_str());
+        }
+        output_.abandon();
+        booklet_file_.abandon();
+        return 1;
+    }
+
+    const BatchOptions& options_;
+    std::FILE* errors_;
+    table::OutputFile output_;
+    table::OutputFile booklet_file_;
+    std::optional<Booklet> booklet_;
+};
+
+}  // namespace
+
+int run_batch(const BatchOptions& options, std::FILE* errors) { return Batch(options, errors).run(); }
+
+}  // namespace tbeam

@@ -1,0 +1,22 @@
+// The batch mode: a table of cases checked row by row, each with the same
+// check as the screen, the results table written as it goes (standard
+// output, or a file written whole), and the calculation booklet beside it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tbeam {
+
+struct BatchOptions {
+    std::string table;          // "-" for standard input
+    std::string output = "-";   // the results table
+    std::string booklet;        // none when empty
+};
+
+// Messages go to `errors`, one line each ("tbeam: FILE:LINE: ..."). The
+// exit status: 0 when every row was checked, 1 when a row was refused or a
+// file could not be read or written.
+int run_batch(const BatchOptions& options, std::FILE* errors);
+
+}  // namespace tbeam

@@ -1,0 +1,195 @@
+#include "report/booklet.h"
+
+#include "format/print_format.h"
+#include "report/page_layout.h"
+#include "report/report_page.h"
+#include "version.h"
+
+#include <utility>
+
+namespace tbeam {
+
+namespace {
+
+constexpr const PageLayout& L = page_layout;
+
+// The summary's grid, in Courier: the identifier, then sixteen columns of
+// figures, each right-aligned in its slot; a figure too long for its slot
+// goes on in the same slot on a second line.
+namespace summary {
+constexpr float text_size = 7.0f;
+constexpr float leading = 8.5f;
+constexpr int identifier_width = 11;    // 10 characters and a blank
+constexpr int slot_width = 9;           // 8 characters and a blank
+constexpr int figure_width = slot_width - 1;
+constexpr int columns = 16;
+constexpr float heading_size = 12.0f;
+constexpr float heading_drop = 12.0f;
+constexpr float name_drop = 12.0f;       // the table's name, under the heading
+constexpr float grid_drop = 16.0f;       // to the first line of the column names
+constexpr float after_names = 4.0f;      // the rule under them, then the first entry
+constexpr float bottom_room = 10.0f;     // kept free above the foot
+constexpr float rule_width = 0.5f;
+
+constexpr std::array<std::string_view, 17> names{"TRAVE", "Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af", "n",
+                                                 "X", "SIGMA cls", "Tau cls", "SIGMA Af'", "SIGMA Af", "Tau z=I/Sn"};
+constexpr std::array<std::string_view, 17> units{"", "kgm", "kg", "cm", "cm", "cm", "cm", "cm", "cm2", "cm2", "",
+                                                 "cm", "kg/cm2", "kg/cm2", "kg/cm2", "kg/cm2", "kg/cm2"};
+}  // namespace summary
+
+float char_width() { return PdfPage::courier_width(summary::text_size, 1); }
+
+// Where the slot of column `c` begins (0 the identifier).
+float slot_x(float left, int c)
+{
+    const int chars = c == 0 ? 0 : summary::identifier_width + (c - 1) * summary::slot_width;
+    return left + char_width() * static_cast<float>(chars);
+}
+
+std::string trimmed(std::string s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// A text in at most two lines of `width`, cut with "..." past that.
+std::pair<std::string, std::string> in_two_lines(std::string text, std::size_t width)
+{
+    if (text.size() <= width) return {text, {}};
+    if (text.size() > 2 * width) text = text.substr(0, 2 * width - 3) + "...";
+    return {text.substr(0, width), text.substr(width)};
+}
+
+// Right-aligned in a slot of the grid.
+void figure_at(PdfPage& page, float left, int c, float y, const std::string& text)
+{
+    const float right = slot_x(left, c) + char_width() * summary::figure_width;
+    page.text(right - PdfPage::courier_width(summary::text_size, text.size()), y, Font::courier, summary::text_size, text);
+}
+
+}  // namespace
+
+SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
+{
+    SummaryEntry e;
+    e.data[0] = r.identifier();
+    const int items[] = {item::moment, item::shear, item::depth, item::cover, item::web, item::flange, item::slab,
+                         item::steel_compr, item::steel_tension, item::modular_ratio};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        const float v = r.get(items[i]);
+        e.data[i + 1] = trimmed(free_format(items[i] == item::moment ? v / kgcm_per_kgm : v));
+    }
+    const std::pair<std::string_view, float> figures[] = {
+        {result_picture::x, s.x},           {result_picture::sigma_cls, s.sigma_cls},
+        {result_picture::tau_cls, s.tau_cls}, {result_picture::sigma_af_prime, s.sigma_af_prime},
+        {result_picture::sigma_af, s.sigma_af}, {result_picture::tau_cls, s.tau_z}};
+    for (std::size_t i = 0; i < std::size(figures); ++i) {
+        const std::string_view pic = figures[i].first;
+        e.results[i] = trimmed(picture(pic.substr(pic.find('#')), figures[i].second));
+    }
+    return e;
+}
+
+Booklet::Booklet(std::FILE* out, Paper paper, std::string title)
+    : book_(out), paper_(paper), title_(std::move(title)), summary_(paper_size(paper).height, paper_size(paper).width)
+{
+    book_.set_title(title_);
+}
+
+void Booklet::start_summary_page()
+{
+    const PaperSize portrait = paper_size(paper_);
+    // Landscape: the grid's 155 columns need the long side.
+    summary_ = PdfPage(portrait.height, portrait.width);
+    const float left = L.margin;
+    float y = L.margin + summary::heading_drop;
+    summary_.text(left, y, Font::helvetica_bold, summary::heading_size, "RIEPILOGO");
+    y += summary::name_drop;
+    summary_.text(left, y, Font::helvetica, 8.0f, title_);
+    y += summary::grid_drop;
+    // The column names, two words on two lines, and their units.
+    for (int line = 0; line < 3; ++line) {
+        for (int c = 0; c < static_cast<int>(summary::names.size()); ++c) {
+            std::string text;
+            const std::string_view name = summary::names[static_cast<std::size_t>(c)];
+            const std::size_t blank = name.find(' ');
+            const bool split = c > 0 && blank != std::string_view::npos;
+            if (line == 0) text = std::string(split ? name.substr(0, blank) : name);
+            if (line == 1 && split) text = std::string(name.substr(blank + 1));
+            if (line == 2) text = std::string(summary::units[static_cast<std::size_t>(c)]);
+            if (text.empty()) continue;
+            if (c == 0) {
+                summary_.text(left, y, Font::courier, summary::text_size, text);
+            } else {
+                figure_at(summary_, left, c, y, text);
+            }
+        }
+        y += summary::leading;
+    }
+    const float right = slot_x(left, summary::columns + 1);
+    summary_.line(left, y - summary::leading + summary::after_names, right, y - summary::leading + summary::after_names,
+                  summary::rule_width);
+    line_y_ = y + summary::after_names;
+    summary_.text(left, portrait.width - L.margin + L.foot.drop, Font::helvetica, L.foot.size, std::string("tbeam ") + version);
+    summary_started_ = true;
+}
+
+void Booklet::add_to_summary(const SummaryEntry& e)
+{
+    // One line, or two where a figure needs it.
+    bool two = false;
+    for (const std::string& d : e.data) two = two || d.size() > static_cast<std::size_t>(summary::figure_width);
+    for (const std::string& r : e.results) two = two || r.size() > static_cast<std::size_t>(summary::figure_width);
+    const float needed = summary::leading * (two ? 2.0f : 1.0f);
+    const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
+    if (!summary_started_ || line_y_ + needed > bottom) {
+        if (summary_started_) book_.add(summary_, 0);
+        start_summary_page();
+    }
+    const float left = L.margin;
+    summary_.text(left, line_y_, Font::courier, summary::text_size, e.data[0]);
+    for (std::size_t i = 1; i < e.data.size(); ++i) {
+        const auto [first, second] = in_two_lines(e.data[i], summary::figure_width);
+        figure_at(summary_, left, static_cast<int>(i), line_y_, first);
+        if (!second.empty()) figure_at(summary_, left, static_cast<int>(i), line_y_ + summary::leading, second);
+    }
+    if (!e.note.empty()) {
+        // Across the results' slots, cut where it would not fit.
+        const std::size_t room = static_cast<std::size_t>(summary::slot_width * 6 - 1);
+        std::string note = e.note;
+        if (note.size() > room) note = note.substr(0, room - 3) + "...";
+        summary_.text(slot_x(left, 11), line_y_, Font::courier, summary::text_size, note);
+    } else {
+        for (std::size_t i = 0; i < e.results.size(); ++i) {
+            const auto [first, second] = in_two_lines(e.results[i], summary::figure_width);
+            figure_at(summary_, left, static_cast<int>(11 + i), line_y_, first);
+            if (!second.empty()) figure_at(summary_, left, static_cast<int>(11 + i), line_y_ + summary::leading, second);
+        }
+    }
+    line_y_ += needed;
+}
+
+void Booklet::add_checked(const CaseRecord& record, const StressResults& results)
+{
+    add_to_summary(summary_entry(record, results));
+    book_.add(lay_out_page(record, results, !record.print_title().empty(), paper_), 1);
+}
+
+void Booklet::add_refused(const SummaryEntry& entry) { add_to_summary(entry); }
+
+bool Booklet::finish()
+{
+    // A table of no rows still has its summary's page.
+    if (!summary_started_) start_summary_page();
+    book_.add(summary_, 0);
+    return book_.finish([](PdfPage& foot, std::size_t number, std::size_t total) {
+        const std::string text = "pagina " + std::to_string(number) + " di " + std::to_string(total);
+        // At the right of the foot line, where the version stands at the left.
+        const float width_of_text = PdfPage::courier_width(L.foot.size, text.size());
+        foot.text(foot.width() - L.margin - width_of_text, foot.height() - L.margin + L.foot.drop,
+                  Font::courier, L.foot.size, text);
+    });
+}
+
+}  // namespace tbeam

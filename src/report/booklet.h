@@ -1,0 +1,55 @@
+// The calculation booklet of a table of cases: first the summary, every
+// case on a line (or two where its figures need it) in fixed columns, on
+// landscape pages headed RIEPILOGO; then the page of each checked case, as
+// a printer gets it; every page's foot with the version and its number.
+// Written as it goes: memory grows by a few dozen bytes a case.
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+#include "report/paper.h"
+#include "report/pdf_writer.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace tbeam {
+
+// One case as the summary shows it: the data (TRAVE, Mf, T, h, h', b, B,
+// d, Af', Af, n) and the results (X, SIGMA cls, Tau cls, SIGMA Af', SIGMA
+// Af, Tau z) as the screen shows the figures; for a case not checked, its
+// cells' texts and the note instead of results.
+struct SummaryEntry {
+    std::array<std::string, 11> data;
+    std::array<std::string, 6> results;
+    std::string note;
+};
+
+SummaryEntry summary_entry(const CaseRecord& record, const StressResults& results);
+
+class Booklet {
+public:
+    Booklet(std::FILE* out, Paper paper, std::string title);
+
+    // A checked case: its summary line and its page (with its print title
+    // when it has one).
+    void add_checked(const CaseRecord& record, const StressResults& results);
+    // A case not checked: its summary line alone.
+    void add_refused(const SummaryEntry& entry);
+    // False when the file could not be written whole.
+    bool finish();
+
+private:
+    void add_to_summary(const SummaryEntry& entry);
+    void start_summary_page();
+
+    PdfBook book_;
+    Paper paper_;
+    std::string title_;
+    PdfPage summary_;
+    float line_y_ = 0.0f;
+    bool summary_started_ = false;
+};
+
+}  // namespace tbeam

@@ -1,0 +1,148 @@
+#include "table/case_table.h"
+
+#include "format/italian_text.h"
+#include "format/number_entry.h"
+#include "format/print_format.h"
+
+#include <algorithm>
+
+namespace tbeam::table {
+
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Where each required column's figure goes in the record.
+constexpr std::array<int, required_columns.size()> required_items{
+    -1, item::moment, item::shear, item::depth, item::cover, item::web, item::flange, item::slab, item::steel_compr,
+    item::steel_tension};
+
+}  // namespace
+
+std::optional<Columns> Columns::of(const Record& header, std::string& missing)
+{
+    Columns c;
+    c.count_ = header.cells.size();
+    std::array<bool, required_columns.size()> found{};
+    for (std::size_t i = header.cells.size(); i-- > 0;) {
+        // The first of two columns of one name is the one read.
+        const std::string_view name = trimmed(header.cells[i].text);
+        for (std::size_t r = 0; r < required_columns.size(); ++r) {
+            if (name == required_columns[r]) {
+                c.required_[r] = i;
+                found[r] = true;
+            }
+        }
+        if (name == modular_ratio_column) c.modular_ratio_ = i;
+        if (name == title_column) c.title_ = i;
+        if (std::find(result_columns.begin(), result_columns.end(), name) != result_columns.end()) {
+            c.result_cells_.push_back(i);
+        }
+    }
+    missing.clear();
+    for (std::size_t r = 0; r < required_columns.size(); ++r) {
+        if (found[r]) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += required_columns[r];
+    }
+    if (!missing.empty()) return std::nullopt;
+    return c;
+}
+
+bool Columns::is_result(std::size_t i) const
+{
+    return std::find(result_cells_.begin(), result_cells_.end(), i) != result_cells_.end();
+}
+
+Case read_case(const Columns& columns, const Record& row)
+{
+    Case c;
+    if (row.cells.size() != columns.count()) {
+        c.note = "la riga ha " + std::to_string(row.cells.size()) + " celle, l'intestazione " + std::to_string(columns.count());
+        return c;
+    }
+    std::string identifier = as_typed(row.utf8(columns.required(0)));
+    if (identifier.size() > max_identifier_length) {
+        c.note = "TRAVE piu' lunga di 10 caratteri";
+        return c;
+    }
+    c.record.set_identifier(std::move(identifier));
+    if (const auto title = columns.title()) c.record.set_print_title(as_typed(row.utf8(*title)));
+
+    auto number = [&](std::size_t cell, std::string_view name) -> std::optional<float> {
+        const std::string& text = row.cells[cell].text;
+        if (const auto value = parse_number(text)) return value;
+        // In the row's own bytes, as the rest of the row.
+        c.note = "colonna " + std::string(name) + ": '" + text + "' non e' un numero";
+        return std::nullopt;
+    };
+    for (std::size_t r = 1; r < required_columns.size(); ++r) {
+        const auto value = number(columns.required(r), required_columns[r]);
+        if (!value) return c;
+        // Held as the first entry holds it: the moment typed in kg*m.
+        c.record.set(required_items[r], required_items[r] == item::moment ? *value * kgcm_per_kgm : *value);
+    }
+    if (const auto n_cell = columns.modular_ratio(); n_cell && !trimmed(row.cells[*n_cell].text).empty()) {
+        const auto value = number(*n_cell, modular_ratio_column);
+        if (!value) return c;
+        c.record.set(item::modular_ratio, *value);
+    }
+    if (!c.record.flange_fits()) c.note = "DIMENSIONE INCOMPATIBILE";
+    return c;
+}
+
+std::array<std::string, 7> result_cells(const StressResults* r, const std::string& note, char decimal_mark)
+{
+    std::array<std::string, 7> cells;
+    if (r != nullptr) {
+        const float values[] = {r->x, r->sigma_cls, r->tau_cls, r->sigma_af_prime, r->sigma_af, r->tau_z};
+        for (std::size_t i = 0; i < 6; ++i) cells[i] = shortest(values[i], decimal_mark);
+    }
+    cells[6] = note;
+    return cells;
+}
+
+std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
+                       const Dialect& dialect)
+{
+    const char delimiter = dialect.delimiter;
+    std::string out;
+    out.reserve(row.raw.size() + 96);
+    bool first = true;
+    auto add = [&](std::string_view cell) {
+        if (!first) out += delimiter;
+        out += cell;
+        first = false;
+    };
+    if (!columns.has_results()) {
+        // Byte for byte: the raw cells and the delimiters between them are
+        // the row's own text.
+        const std::size_t kept = std::min(row.cells.size(), columns.count());
+        if (kept == row.cells.size()) {
+            out = row.raw;
+            first = false;
+        } else {
+            for (std::size_t i = 0; i < kept; ++i) add(row.cells[i].raw);
+        }
+        for (std::size_t i = kept; i < columns.count(); ++i) add("");
+        for (const std::string& cell : results) add(quoted(cell, delimiter));
+        for (std::size_t i = kept; i < row.cells.size(); ++i) add(row.cells[i].raw);
+        return out;
+    }
+    // A short row padded, a long one's extra cells after the results, as
+    // the first run wrote them.
+    for (std::size_t i = 0; i < columns.count(); ++i) {
+        if (columns.is_result(i)) continue;
+        add(i < row.cells.size() ? quoted(row.cells[i].text, delimiter) : std::string());
+    }
+    for (const std::string& cell : results) add(quoted(cell, delimiter));
+    for (std::size_t i = columns.count(); i < row.cells.size(); ++i) add(quoted(row.cells[i].text, delimiter));
+    return out;
+}
+
+}  // namespace tbeam::table

@@ -1,0 +1,73 @@
+// A table of cases: which columns hold which quantity, a row read as a
+// case by the keyboard's rules, and a row written back with its results.
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+#include "table/csv.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tbeam::table {
+
+// The columns a table must have, in the order a missing one is named.
+inline constexpr std::array<std::string_view, 10> required_columns{"TRAVE", "Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af"};
+inline constexpr std::string_view modular_ratio_column = "n";
+inline constexpr std::string_view title_column = "TITOLO";
+// What a check adds at the end of every row.
+inline constexpr std::array<std::string_view, 7> result_columns{"X", "SIGMA cls", "Tau cls", "SIGMA Af'",
+                                                                "SIGMA Af", "Tau z=I/Sn", "NOTE"};
+
+class Columns {
+public:
+    // From the header: every column by its name, trimmed, case-sensitive;
+    // nothing when a required one is missing, `missing` then naming them
+    // all ("d, Af'").
+    static std::optional<Columns> of(const Record& header, std::string& missing);
+
+    std::size_t count() const { return count_; }
+    // Where the required column `i` (of required_columns), n and TITOLO are.
+    std::size_t required(std::size_t i) const { return required_[i]; }
+    std::optional<std::size_t> modular_ratio() const { return modular_ratio_; }
+    std::optional<std::size_t> title() const { return title_; }
+    // Whether the table already has result columns (a results table read
+    // again), and whether cell `i` is one of them.
+    bool has_results() const { return !result_cells_.empty(); }
+    bool is_result(std::size_t i) const;
+
+private:
+    std::size_t count_ = 0;
+    std::array<std::size_t, required_columns.size()> required_{};
+    std::optional<std::size_t> modular_ratio_;
+    std::optional<std::size_t> title_;
+    std::vector<std::size_t> result_cells_;
+};
+
+// A row as a case: the quantities as the first entry holds them (the
+// moment times 100), n 15 when empty, the identifier and the title as the
+// keyboard types them. `note` says why a row cannot be checked, in the
+// words the results table writes; empty when it can.
+struct Case {
+    CaseRecord record;
+    std::string note;
+};
+Case read_case(const Columns& columns, const Record& row);
+
+// The seven result cells of a row: the five results and Tau z, each the
+// shortest decimal that reads back as the same float, with the table's
+// decimal mark; the note. A row not checked has only its note.
+std::array<std::string, 7> result_cells(const StressResults* results, const std::string& note, char decimal_mark);
+
+// The header or a row as the results table has it: the input's cells, then
+// the seven result cells (`results`: the names, for the header). Without
+// result columns in the input the cells stand byte for byte as they came,
+// a short row padded, a long one's extra cells after the results; with
+// them, those are left out and the rest written with the least quoting.
+std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
+                       const Dialect& dialect);
+
+}  // namespace tbeam::table

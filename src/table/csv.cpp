@@ -1,0 +1,256 @@
+#include "table/csv.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tbeam::table {
+
+namespace {
+
+// Windows-1252's 0x80 to 0x9F; the rest of the upper half is Latin-1.
+constexpr char32_t cp1252_high[32] = {
+    0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
+    0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178,
+};
+
+void put_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+// The delimiter of a header line: ; if it has one outside quotes, else a
+// tab, else a comma.
+char delimiter_of(std::string_view line)
+{
+    bool quoted_part = false;
+    bool tab = false;
+    for (char c : line) {
+        if (c == '"') quoted_part = !quoted_part;
+        if (quoted_part) continue;
+        if (c == ';') return ';';
+        tab = tab || c == '\t';
+    }
+    return tab ? '\t' : ',';
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (b >= 0xc2 && b <= 0xdf) {
+            length = 2;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            length = 3;
+            if (b == 0xe0) low = 0xa0;
+            if (b == 0xed) high = 0x9f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            length = 4;
+            if (b == 0xf0) low = 0x90;
+            if (b == 0xf4) high = 0x8f;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(length) > s.size()) return false;
+        for (int k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if (c < low || c > high) return false;
+            low = 0x80;
+            high = 0xbf;
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+std::string windows_1252_to_utf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+        } else {
+            put_utf8(out, b < 0xa0 ? cp1252_high[b - 0x80] : static_cast<char32_t>(b));
+        }
+    }
+    return out;
+}
+
+std::string Record::utf8(std::size_t cell) const
+{
+    const std::string& text = cells[cell].text;
+    return windows_1252 ? windows_1252_to_utf8(text) : text;
+}
+
+std::string quoted(std::string_view text, char delimiter)
+{
+    if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// A line as the file has it, without its '\n' (a '\r' before it stays).
+bool Reader::physical_line(std::string& line, bool& ended_by_newline)
+{
+    line.clear();
+    ended_by_newline = false;
+    for (;;) {
+        if (begin_ == end_) {
+            begin_ = 0;
+            end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
+            if (end_ == 0) {
+                if (std::ferror(in_)) {
+                    error_ = std::strerror(errno != 0 ? errno : EIO);
+                    error_line_ = line_ + 1;
+                    return false;
+                }
+                if (line.empty()) return false;
+                ++line_;
+                return true;
+            }
+        }
+        const char* start = buffer_.data() + begin_;
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        if (newline == nullptr) {
+            line.append(start, end_ - begin_);
+            begin_ = end_;
+            continue;
+        }
+        line.append(start, static_cast<std::size_t>(newline - start));
+        begin_ += static_cast<std::size_t>(newline - start) + 1;
+        ended_by_newline = true;
+        ++line_;
+        return true;
+    }
+}
+
+bool Reader::read_record(Record& record)
+{
+    record.cells.clear();
+    record.raw.clear();
+    record.windows_1252 = false;
+    std::string line;
+    bool newline = false;
+    // Empty lines are no records.
+    for (;;) {
+        if (!physical_line(line, newline)) return false;
+        if (first_line_) {
+            first_line_ = false;
+            if (line.rfind("\xef\xbb\xbf", 0) == 0) {
+                dialect_.byte_order_mark = true;
+                line.erase(0, 3);
+            }
+        }
+        if (!line.empty() && line != "\r") break;
+    }
+    record.line = line_;
+    // The cells, across as many lines as a quoted field with line breaks
+    // takes; the raw record keeps the line breaks inside it as they were.
+    const char delimiter = dialect_.delimiter;
+    Cell cell;
+    bool in_quotes = false;
+    for (;;) {
+        if (!record.windows_1252 && !valid_utf8(line)) record.windows_1252 = true;
+        const bool cr = newline && !line.empty() && line.back() == '\r';
+        const std::string_view text = cr ? std::string_view(line).substr(0, line.size() - 1) : std::string_view(line);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (in_quotes) {
+                cell.raw += c;
+                if (c != '"') {
+                    cell.text += c;
+                } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                    cell.text += '"';
+                    cell.raw += '"';
+                    ++i;
+                } else {
+                    in_quotes = false;
+                }
+            } else if (c == delimiter) {
+                record.cells.push_back(std::move(cell));
+                cell = Cell{};
+            } else {
+                // A quote opens a quoted field only as its first character.
+                if (c == '"' && cell.raw.empty()) {
+                    in_quotes = true;
+                } else {
+                    cell.text += c;
+                }
+                cell.raw += c;
+            }
+        }
+        record.raw.append(text);
+        if (!in_quotes) break;
+        // A line break inside quotes belongs to the cell.
+        const std::string_view line_break = cr ? "\r\n" : "\n";
+        if (!newline || !physical_line(line, newline)) {
+            if (error_.empty()) error_ = "virgolette non chiuse";
+            error_line_ = record.line;
+            return false;
+        }
+        cell.raw += line_break;
+        cell.text += line_break;
+        record.raw += line_break;
+    }
+    record.cells.push_back(std::move(cell));
+    return true;
+}
+
+bool Reader::read_header(Record& header)
+{
+    // The delimiter and the line end come from the header's first line,
+    // before its cells are split.
+    std::string line;
+    bool newline = false;
+    for (;;) {
+        if (!physical_line(line, newline)) return false;
+        if (first_line_) {
+            first_line_ = false;
+            if (line.rfind("\xef\xbb\xbf", 0) == 0) {
+                dialect_.byte_order_mark = true;
+                line.erase(0, 3);
+            }
+        }
+        if (!line.empty() && line != "\r") break;
+    }
+    dialect_.delimiter = delimiter_of(line);
+    dialect_.line_end = !line.empty() && line.back() == '\r' && newline ? "\r\n" : "\n";
+    // Read the line again as a record: put it back in front of the buffer.
+    std::string again = line;
+    if (newline) again += '\n';
+    std::vector<char> rest(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+    buffer_.assign(again.begin(), again.end());
+    buffer_.insert(buffer_.end(), rest.begin(), rest.end());
+    if (buffer_.size() < (1u << 16)) buffer_.resize(1u << 16);
+    begin_ = 0;
+    end_ = again.size() + rest.size();
+    --line_;
+    return read_record(header);
+}
+
+bool Reader::next(Record& record) { return read_record(record); }
+
+}  // namespace tbeam::table

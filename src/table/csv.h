@@ -1,0 +1,79 @@
+// Tables of cases as spreadsheets write them: CSV with RFC 4180 quoting,
+// the delimiter found on the header line (; or a tab or ,), LF or CRLF,
+// an optional UTF-8 byte-order mark, each line in UTF-8 or, when it is not
+// valid UTF-8, in Windows-1252. Read a record at a time, so that a table of
+// any length streams through.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tbeam::table {
+
+struct Dialect {
+    char delimiter = ',';
+    std::string line_end = "\n";  // as the header line ends
+    bool byte_order_mark = false;
+    // Numbers written with a decimal comma where the cells are split by ';'.
+    char decimal_mark() const { return delimiter == ';' ? ',' : '.'; }
+};
+
+struct Cell {
+    std::string raw;   // exactly as in the file, quotes and all
+    std::string text;  // the value: the quotes taken off, "" as "; the file's bytes
+};
+
+struct Record {
+    std::vector<Cell> cells;
+    std::string raw;            // the whole record as in the file, without its line end
+    long line = 0;              // where it starts, from 1
+    bool windows_1252 = false;  // a line of it was not UTF-8
+
+    // A cell's text in UTF-8, whatever the line's encoding.
+    std::string utf8(std::size_t cell) const;
+};
+
+class Reader {
+public:
+    // `in` is read from where it stands; the reader does not close it.
+    explicit Reader(std::FILE* in) : in_(in) {}
+
+    // The header, the first non-empty line, whose delimiter, line end and
+    // byte-order mark the rest of the table is read and written with.
+    // False at the end of the input or on an error.
+    bool read_header(Record& header);
+    // The next record that is not an empty line; false at the end or on an
+    // error.
+    bool next(Record& record);
+
+    const Dialect& dialect() const { return dialect_; }
+    // Why reading stopped early (the file's error, a quote never closed),
+    // and at which line; empty at a plain end.
+    const std::string& error() const { return error_; }
+    long error_line() const { return error_line_; }
+
+private:
+    bool physical_line(std::string& line, bool& ended_by_newline);
+    bool read_record(Record& record);
+
+    std::FILE* in_;
+    Dialect dialect_;
+    long line_ = 0;
+    bool first_line_ = true;
+    std::string error_;
+    long error_line_ = 0;
+    std::vector<char> buffer_ = std::vector<char>(1 << 16);
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// A cell as written back: quoted only when it holds the delimiter, a quote
+// or a line break, the quotes inside doubled.
+std::string quoted(std::string_view text, char delimiter);
+
+bool valid_utf8(std::string_view bytes);
+std::string windows_1252_to_utf8(std::string_view bytes);
+
+}  // namespace tbeam::table
