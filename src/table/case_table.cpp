@@ -40,6 +40,7 @@ std::optional<Columns> Columns::of(const Record& header, std::string& missing)
         }
         if (name == modular_ratio_column) c.modular_ratio_ = i;
         if (name == title_column) c.title_ = i;
+        if (name == result_columns.back()) c.note_ = i;
         if (std::find(result_columns.begin(), result_columns.end(), name) != result_columns.end()) {
             c.result_cells_.push_back(i);
         }
@@ -59,11 +60,24 @@ bool Columns::is_result(std::size_t i) const
     return std::find(result_cells_.begin(), result_cells_.end(), i) != result_cells_.end();
 }
 
+namespace {
+
+constexpr std::string_view cell_count_note = "la riga ha ";
+
+}  // namespace
+
 Case read_case(const Columns& columns, const Record& row)
 {
     Case c;
     if (row.cells.size() != columns.count()) {
-        c.note = "la riga ha " + std::to_string(row.cells.size()) + " celle, l'intestazione " + std::to_string(columns.count());
+        c.note = std::string(cell_count_note) + std::to_string(row.cells.size()) + " celle, l'intestazione "
+                 + std::to_string(columns.count());
+        return c;
+    }
+    // A row of a results table that was refused for its count of cells was
+    // padded when it was written: it stays refused, for the same reason.
+    if (const auto note = columns.note(); note && row.cells[*note].text.starts_with(cell_count_note)) {
+        c.note = row.cells[*note].text;
         return c;
     }
     std::string identifier = as_typed(row.utf8(columns.required(0)));
@@ -130,7 +144,7 @@ std::string output_row(const Columns& columns, const Record& row, const std::arr
             for (std::size_t i = 0; i < kept; ++i) add(row.cells[i].raw);
         }
         for (std::size_t i = kept; i < columns.count(); ++i) add("");
-        for (const std::string& cell : results) add(quoted(cell, delimiter));
+        for (const std::string& cell : results) add(csv_cell(cell, delimiter));
         for (std::size_t i = kept; i < row.cells.size(); ++i) add(row.cells[i].raw);
         return out;
     }
@@ -138,10 +152,10 @@ std::string output_row(const Columns& columns, const Record& row, const std::arr
     // the first run wrote them.
     for (std::size_t i = 0; i < columns.count(); ++i) {
         if (columns.is_result(i)) continue;
-        add(i < row.cells.size() ? quoted(row.cells[i].text, delimiter) : std::string());
+        add(i < row.cells.size() ? csv_cell(row.cells[i].text, delimiter) : std::string());
     }
-    for (const std::string& cell : results) add(quoted(cell, delimiter));
-    for (std::size_t i = columns.count(); i < row.cells.size(); ++i) add(quoted(row.cells[i].text, delimiter));
+    for (const std::string& cell : results) add(csv_cell(cell, delimiter));
+    for (std::size_t i = columns.count(); i < row.cells.size(); ++i) add(csv_cell(row.cells[i].text, delimiter));
     return out;
 }
 

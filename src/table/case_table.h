@@ -34,6 +34,8 @@ public:
     std::size_t required(std::size_t i) const { return required_[i]; }
     std::optional<std::size_t> modular_ratio() const { return modular_ratio_; }
     std::optional<std::size_t> title() const { return title_; }
+    // The NOTE column of a results table read again.
+    std::optional<std::size_t> note() const { return note_; }
     // Whether the table already has result columns (a results table read
     // again), and whether cell `i` is one of them.
     bool has_results() const { return !result_cells_.empty(); }
@@ -44,6 +46,7 @@ private:
     std::array<std::size_t, required_columns.size()> required_{};
     std::optional<std::size_t> modular_ratio_;
     std::optional<std::size_t> title_;
+    std::optional<std::size_t> note_;
     std::vector<std::size_t> result_cells_;
 };
 

@@ -100,7 +100,7 @@ std::string Record::utf8(std::size_t cell) const
     return windows_1252 ? windows_1252_to_utf8(text) : text;
 }
 
-std::string quoted(std::string_view text, char delimiter)
+std::string csv_cell(std::string_view text, char delimiter)
 {
     if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) return std::string(text);
     std::string out = "\"";

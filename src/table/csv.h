@@ -71,7 +71,7 @@ private:
 
 // A cell as written back: quoted only when it holds the delimiter, a quote
 // or a line break, the quotes inside doubled.
-std::string quoted(std::string_view text, char delimiter);
+std::string csv_cell(std::string_view text, char delimiter);
 
 bool valid_utf8(std::string_view bytes);
 std::string windows_1252_to_utf8(std::string_view bytes);

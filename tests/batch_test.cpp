@@ -1,0 +1,415 @@
+// The batch mode through the real program: tables in both dialects, rows
+// refused with their reason, the results table read again, standard input,
+// files written whole, and the booklet as a reader takes it.
+#include "analysis/stress_check.h"
+#include "format/print_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tbeam {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program with these arguments and this standard input.
+Outcome run(const std::vector<std::string>& args, const std::string& input = "", const std::vector<std::string>& env = {})
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv{const_cast<char*>(TBEAM_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TBEAM_BINARY, argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    // Small inputs: the pipe holds them whole.
+    [[maybe_unused]] const ssize_t w = write(in[1], input.data(), input.size());
+    close(in[1]);
+    Outcome r;
+    auto drain = [](int fd, std::string& into) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+    };
+    drain(out[0], r.out);
+    drain(err[0], r.err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::path(::testing::TempDir()) / ("tbeam-batch-" + std::to_string(getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::string& bytes)
+    {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+std::vector<std::string> lines(const std::string& text, const std::string& end = "\n")
+{
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = text.find(end, at);
+        found.push_back(text.substr(at, next - at));
+        if (next == std::string::npos) return found;
+        at = next + end.size();
+    }
+    // A last line end: an empty line after it.
+    found.emplace_back();
+    return found;
+}
+
+// The six figures of a case as the results table must have them: the
+// screen's own check, each the shortest decimal of its float.
+std::string expected_results(const std::vector<float>& v, char mark, char delimiter)
+{
+    CaseRecord r;
+    r.set(item::moment, v[0] * kgcm_per_kgm);
+    const int items[] = {item::shear, item::depth, item::cover, item::web, item::flange, item::slab, item::steel_compr,
+                         item::steel_tension};
+    for (std::size_t i = 0; i < std::size(items); ++i) r.set(items[i], v[i + 1]);
+    const StressResults s = check(r);
+    std::string out;
+    for (float f : {s.x, s.sigma_cls, s.tau_cls, s.sigma_af_prime, s.sigma_af, s.tau_z}) {
+        out += shortest(f, mark);
+        out += delimiter;
+    }
+    return out;  // NOTE follows, empty
+}
+
+TEST_F(BatchTest, CommaAndPointGiveTheScreensFiguresBitForBit)
+{
+    const std::string table = "TRAVE,Mf,T,h,h',b,B,d,Af',Af\nT1,300,900,18,2,10,40,4,1,3\nT2,300,900,25,2,10,40,8,1,3\n";
+    const Outcome r = run({"--batch", file("t.csv", table)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "TRAVE,Mf,T,h,h',b,B,d,Af',Af,X,SIGMA cls,Tau cls,SIGMA Af',SIGMA Af,Tau z=I/Sn,NOTE");
+    EXPECT_EQ(out[1], "T1,300,900,18,2,10,40,4,1,3," + expected_results({300, 900, 18, 2, 10, 40, 4, 1, 3}, '.', ','));
+    EXPECT_EQ(out[2], "T2,300,900,25,2,10,40,8,1,3," + expected_results({300, 900, 25, 2, 10, 40, 8, 1, 3}, '.', ','));
+    EXPECT_EQ(out[1].substr(28, 7), "5.2379,") << "the typical beam's neutral axis";
+    EXPECT_EQ(out[3], "");
+}
+
+TEST_F(BatchTest, SemicolonAndDecimalCommaKeepCrLfAndTheByteOrderMark)
+{
+    const std::string table = "\xef\xbb\xbf" "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\nT1;2,5;900;18;2;10;40;4;1,5;3\r\n";
+    const Outcome r = run({"--batch", file("t.csv", table)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.rfind("\xef\xbb\xbf" "TRAVE;Mf;", 0), 0u);
+    const auto out = lines(r.out.substr(3), "\r\n");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1], "T1;2,5;900;18;2;10;40;4;1,5;3;" + expected_results({2.5f, 900, 18, 2, 10, 40, 4, 1.5f, 3}, ',', ';'));
+    EXPECT_EQ(out[2], "");
+    EXPECT_EQ(r.out.find('\n') - 1, r.out.find('\r')) << "CRLF";
+}
+
+TEST_F(BatchTest, ColumnsInAnyOrderAndTheUsersOwnCellsStandByteForByte)
+{
+    // A quoted note with the delimiter and a line break, an empty n (15),
+    // a floor the program does not know, a Windows-1252 identifier.
+    const std::string row1 = "\"nota; su\ndue righe\";3;Citt\xe0;;1;4;40;10;2;18;900;300;P1";
+    const std::string row2 = "x;3;B2;12;1;4;40;10;2;18;900;300;P2";
+    const std::string table = "Nota;Af;TRAVE;n;Af';d;B;b;h';h;T;Mf;Piano\n" + row1 + "\n" + row2 + "\n";
+    const std::string path = file("t.csv", table);
+    const Outcome r = run({"--batch", path, "--pdf", (dir / "b.pdf").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.find(row1 + ";"), r.out.find('\n') + 1) << r.out;
+    EXPECT_NE(r.out.find(row1 + ";" + expected_results({300, 900, 18, 2, 10, 40, 4, 1, 3}, ',', ';') + "\n"), std::string::npos);
+    // n = 12 in the second row.
+    EXPECT_NE(r.out.find(row2 + ";"), std::string::npos);
+    EXPECT_EQ(r.out.find(row2 + ";" + expected_results({300, 900, 18, 2, 10, 40, 4, 1, 3}, ',', ';')), std::string::npos);
+    // The identifier as the keyboard types it, in the booklet.
+    FILE* text = popen(("pdftotext -layout " + (dir / "b.pdf").string() + " -").c_str(), "r");
+    std::string booklet;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, text)) > 0;) booklet.append(buffer, n);
+    pclose(text);
+    EXPECT_NE(booklet.find("Citta'"), std::string::npos) << booklet;
+}
+
+struct RefusedCase {
+    std::string name;
+    std::string row;    // after the header TRAVE;Mf;T;h;h';b;B;d;Af';Af;n
+    std::string note;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchRefused : public BatchTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(BatchRefused, KeepsTheRowAndSaysWhyWithItsLine)
+{
+    // A first row over two lines, so that the refused row starts on line 4.
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n\n\"T\n1\";300;900;18;2;10;40;4;1;3;15\n" + GetParam().row + "\n";
+    const std::string path = file("t.csv", table);
+    const Outcome r = run({"--batch", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + ":4: " + GetParam().note + "\n");
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 5u) << "one row for each row, the two-line one included";
+    // The row as it came, padded to the header's cells, empty results.
+    const auto cells = static_cast<std::size_t>(std::count(GetParam().row.begin(), GetParam().row.end(), ';') + 1);
+    EXPECT_EQ(out[3], GetParam().row + std::string(11 - cells, ';') + ";;;;;;;" + GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchRefused,
+    ::testing::Values(RefusedCase{"NotANumber", "T2;300;900;abc;2;10;40;4;1;3;15", "colonna h: 'abc' non e' un numero"},
+                      RefusedCase{"NotANumberInN", "T2;300;900;18;2;10;40;4;1;3;dieci", "colonna n: 'dieci' non e' un numero"},
+                      RefusedCase{"WebWiderThanFlange", "T2;300;900;18;2;50;40;4;1;3;15", "DIMENSIONE INCOMPATIBILE"},
+                      RefusedCase{"IdentifierTooLong", "TRAVE-NUMERO-11;300;900;18;2;10;40;4;1;3;15", "TRAVE piu' lunga di 10 caratteri"},
+                      RefusedCase{"TooFewCells", "T2;300;900;18", "la riga ha 4 celle, l'intestazione 11"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BatchTest, ARowWithMoreCellsKeepsThemAfterTheNote)
+{
+    const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3;extra;more\n");
+    const Outcome r = run({"--batch", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out)[1], "T1;300;900;18;2;10;40;4;1;3;;;;;;;la riga ha 12 celle, l'intestazione 10;extra;more");
+}
+
+TEST_F(BatchTest, ItsOwnOutputReadAgainGivesTheSameBytes)
+{
+    for (const std::string& table :
+         {std::string("\xef\xbb\xbf" "Piano;TRAVE;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO\r\n1;T1;300;900;18;2;10;40;4;1;3;;\"Solaio; primo\"\r\n"
+                      "2;T2;abc;900;18;2;10;40;4;1;3;;\r\n3;T3;300;900;25;2;10;40;8;0;3;10;\r\n"),
+          std::string("TRAVE,Mf,T,h,h',b,B,d,Af',Af\nT1,\"1,5\",900,18,2,10,40,4,1,3\nT2,300,900,18\n")}) {
+        const std::string first = run({"--batch", file("t.csv", table)}).out;
+        ASSERT_FALSE(first.empty());
+        const Outcome second = run({"--batch", file("o.csv", first)});
+        EXPECT_EQ(second.out, first);
+        EXPECT_EQ(run({"--batch", file("o2.csv", second.out)}).out, first);
+    }
+}
+
+TEST_F(BatchTest, ReadsStandardInputAndNamesItDash)
+{
+    const Outcome r = run({"--batch", "-"}, "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\nT2;x;1;1;1;1;1;1;1;1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: -:3: colonna Mf: 'x' non e' un numero\n");
+    EXPECT_EQ(lines(r.out).size(), 4u);
+}
+
+TEST_F(BatchTest, AHeaderWithoutARequiredColumnNamesThemAllAndWritesNothing)
+{
+    const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;Af\nT1;300;900;18;2;10;40;3\n");
+    const std::string out = (dir / "out.csv").string();
+    const Outcome r = run({"--batch", path, "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + ": mancano le colonne d, Af'\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(BatchTest, WritesOutWholeOverTheTableItselfKeepingItsPermissions)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n";
+    const std::string path = file("t.csv", table);
+    ::chmod(path.c_str(), 0640);
+    const Outcome r = run({"--batch", path, "-o", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(contents(path), run({"--batch", file("copy.csv", table)}).out);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Not a regular file: written straight to it.
+    EXPECT_EQ(run({"--batch", path, "-o", "/dev/null"}).status, 0);
+    // A folder that does not exist: the message, and the table as it was.
+    const Outcome missing = run({"--batch", path, "-o", (dir / "no" / "out.csv").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.rfind("tbeam: " + (dir / "no" / "out.csv").string() + ": ", 0), 0u) << missing.err;
+}
+
+TEST_F(BatchTest, AQuoteNeverClosedFailsTheReadingAndReplacesNothing)
+{
+    const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n\"T2;300\n");
+    const std::string out = file("out.csv", "old\n");
+    const Outcome r = run({"--batch", path, "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + ":3: virgolette non chiuse\n");
+    EXPECT_EQ(contents(out), "old\n");
+}
+
+// What a command prints.
+std::string output_of(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string info_value(const std::string& info, const std::string& name)
+{
+    const std::size_t at = info.find(name + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t start = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+// A building's worth of beams: the summary over several pages, then a
+// page a checked case; refused rows and a row of huge figures among them.
+TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
+{
+    std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;TITOLO\n";
+    int checked = 0;
+    for (int i = 1; i <= 120; ++i) {
+        if (i % 25 == 0) {
+            // Refused: the web too wide.
+            table += 'R';
+            table += std::to_string(i);
+            table += ";300;900;18;2;60;40;4;1;3;\n";
+        } else if (i == 7) {
+            table += "HUGE;-1,234567e30;900;18;2;10;40;4;1;3;Enorme\n";
+            ++checked;
+        } else {
+            const std::string n = std::to_string(i);
+            table += 'T';
+            table += n;
+            table += ';';
+            table += std::to_string(200 + i);
+            table += ";900;18;2;10;40;4;1;3;Piano ";
+            table += n;
+            table += '\n';
+            ++checked;
+        }
+    }
+    const std::string path = file("t.csv", table);
+    const std::string pdf = (dir / "libro.pdf").string();
+    for (const auto& [paper, size] : {std::pair{"a4", "841.89 x 595.28 pts (A4)"}, std::pair{"letter", "792 x 612 pts (letter)"}}) {
+        const Outcome r = run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}, "", {"PAPERSIZE=" + std::string(paper)});
+        EXPECT_EQ(r.status, 1);
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_EQ(output_of("qpdf --check " + pdf + " >/dev/null 2>&1; echo $?"), "0\n");
+        const std::string info = output_of("pdfinfo " + pdf);
+        const int pages = std::stoi(info_value(info, "Pages"));
+        const std::string summary = output_of("pdftotext -layout -f 1 -l 3 " + pdf + " -");
+        // Three summary pages, each headed, each numbered.
+        int summary_pages = 0;
+        for (std::size_t at = 0; (at = summary.find("RIEPILOGO", at)) != std::string::npos; ++at) ++summary_pages;
+        EXPECT_EQ(summary_pages, 3) << summary;
+        EXPECT_EQ(pages, summary_pages + checked);
+        EXPECT_EQ(info_value(info, "Page size"), size) << "the first page, the summary's, on its side";
+        EXPECT_NE(summary.find("pagina 1 di " + std::to_string(pages)), std::string::npos);
+        EXPECT_NE(summary.find("pagina 3 di " + std::to_string(pages)), std::string::npos);
+        EXPECT_NE(summary.find("DIMENSIONE INCOMPATIBILE"), std::string::npos);
+        EXPECT_NE(summary.find("T1 "), std::string::npos);
+        EXPECT_NE(summary.find("-1.23456"), std::string::npos) << "a figure too long goes on on a second line";
+        EXPECT_NE(summary.find("7E+30"), std::string::npos);
+        // A case's page: its title, its figures as the screen shows them.
+        const std::string last = output_of("pdftotext -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " " + pdf + " -");
+        EXPECT_NE(last.find("Piano 120"), std::string::npos) << last;
+        EXPECT_NE(last.find("SIGMA cls = 17.9"), std::string::npos) << last;
+        EXPECT_NE(last.find("pagina " + std::to_string(pages) + " di " + std::to_string(pages)), std::string::npos);
+    }
+    // The same table gives the same booklet.
+    const std::string first = contents(pdf);
+    EXPECT_EQ(run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}, "", {"PAPERSIZE=letter"}).status, 1);
+    EXPECT_EQ(contents(pdf), first);
+}
+
+// A case's page in the booklet is drawn at its stated scale: the typical
+// flange, 40 cm at 1:5, is 8 cm on the page.
+TEST_F(BatchTest, ACasePageOfTheBookletIsDrawnToScale)
+{
+    const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n");
+    const std::string pdf = (dir / "libro.pdf").string();
+    ASSERT_EQ(run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}).status, 0);
+    EXPECT_NE(output_of("pdftotext -f 2 -l 2 " + pdf + " -").find("scala 1:5"), std::string::npos);
+    const std::string prefix = (dir / "page").string();
+    ASSERT_EQ(output_of("pdftoppm -r 144 -gray -f 2 -l 2 -singlefile " + pdf + " " + prefix + " 2>&1"), "");
+    std::ifstream in(prefix + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    int longest = 0;
+    for (int y = 0; y < height; ++y) {
+        int run_length = 0;
+        for (int x = 0; x < width; ++x) {
+            run_length = pixels[static_cast<std::size_t>(y * width + x)] < 128 ? run_length + 1 : 0;
+            longest = std::max(longest, run_length);
+        }
+    }
+    const double flange = 40.0 / 5.0 / 2.54 * 144.0;  // pixels
+    EXPECT_NEAR(longest, flange, 4.0);
+}
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string named;  // the argument the message names
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(BatchUsage, IsAUsageError)
+{
+    const Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tbeam: argomento non previsto: " + GetParam().named
+                         + "\nUso: tbeam  (oppure tbeam --help, tbeam --version)\n");
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchUsage,
+    ::testing::Values(UsageCase{"OutputWithoutBatch", {"-o", "x.csv"}, "-o"},
+                      UsageCase{"BookletWithoutBatch", {"--pdf", "x.pdf"}, "--pdf"},
+                      UsageCase{"BatchWithoutATable", {"--batch"}, "--batch"},
+                      UsageCase{"BatchWithAnEmptyTable", {"--batch", ""}, "''"},
+                      UsageCase{"OutputWithoutItsFile", {"--batch", "t.csv", "-o"}, "-o"},
+                      UsageCase{"BookletTwice", {"--batch", "t.csv", "--pdf", "a.pdf", "--pdf", "b.pdf"}, "--pdf"},
+                      UsageCase{"UnknownOption", {"--batch", "t.csv", "--verbose"}, "--verbose"},
+                      UsageCase{"TwoTables", {"--batch", "t.csv", "u.csv"}, "u.csv"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tbeam
