@@ -20,13 +20,24 @@ namespace {
 
 constexpr const char* help_text =
     "Uso: tbeam\n"
+    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
     "Verifica a flessione retta e taglio di una sezione di trave a T in cemento\n"
     "armato (tensioni ammissibili, coefficiente di omogeneizzazione n = 15).\n"
     "Si usa dalla tastiera, in un terminale di almeno 80 colonne e 24 righe.\n"
     "Unita': kg e cm; il momento si scrive in kgm.\n"
     "Nel menu: il numero della grandezza da cambiare, 11 stampa, 12 nuovo caso,\n"
     "13 uscita. La stampa va alla stampante predefinita di CUPS: una coda grezza\n"
-    "(stampante ad aghi) riceve i codici Epson, ogni altra coda una pagina PDF.\n";
+    "(stampante ad aghi) riceve i codici Epson, ogni altra coda una pagina PDF.\n"
+    "\n"
+    "--batch TABELLA  verifica ogni riga di una tabella CSV (- per lo standard\n"
+    "                 input; ; e virgola decimale, oppure , e punto) con le colonne\n"
+    "                 TRAVE Mf T h h' b B d Af' Af, e facoltative n e TITOLO;\n"
+    "                 scrive la tabella dei risultati sullo standard output.\n"
+    "-o RISULTATI     la scrive invece nel file RISULTATI, intero o per niente.\n"
+    "--pdf FASCICOLO  scrive anche il fascicolo di calcolo: il riepilogo, poi\n"
+    "                 la pagina di ogni caso verificato.\n"
+    "Uscita: 0 tutto verificato, 1 una riga rifiutata o un file non letto o non\n"
+    "scritto, 2 argomenti non previsti.\n";
 
 int usage_error(const char* arg)
 {
