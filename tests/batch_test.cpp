@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -270,6 +271,53 @@ TEST_F(BatchTest, AQuoteNeverClosedFailsTheReadingAndReplacesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tbeam: " + path + ":3: virgolette non chiuse\n");
     EXPECT_EQ(contents(out), "old\n");
+}
+
+// The worked example shipped with the program: every figure as the
+// screen's check gives it, to the bit, and its one refused row.
+TEST_F(BatchTest, TheWorkedExampleGivesTheScreensFiguresToTheBit)
+{
+    const Outcome r = run({"--batch", TBEAM_SOURCE_DIR "/doc/examples/travi.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " TBEAM_SOURCE_DIR "/doc/examples/travi.csv:7: DIMENSIONE INCOMPATIBILE\n");
+    const auto rows = lines(r.out, "\r\n");
+    ASSERT_EQ(rows.size(), 8u);
+    int checked = 0;
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
+        // TRAVE;Piano;Luce;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;Note, then the results.
+        std::vector<std::string> cells;
+        std::string cell;
+        bool quoted = false;
+        for (char c : rows[i]) {
+            if (c == '"') quoted = !quoted;
+            else if (c == ';' && !quoted) {
+                cells.push_back(cell);
+                cell.clear();
+            } else {
+                cell += c == ',' ? '.' : c;
+            }
+        }
+        cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 22u) << rows[i];
+        if (!cells[21].empty()) {
+            EXPECT_EQ(cells[21], "DIMENSIONE INCOMPATIBILE");
+            continue;
+        }
+        CaseRecord record;
+        record.set(item::moment, std::stof(cells[3]) * kgcm_per_kgm);
+        const int items[] = {item::shear, item::depth, item::cover, item::web, item::flange, item::slab,
+                             item::steel_compr, item::steel_tension};
+        for (std::size_t k = 0; k < std::size(items); ++k) record.set(items[k], std::stof(cells[4 + k]));
+        if (!cells[12].empty()) record.set(item::modular_ratio, std::stof(cells[12]));
+        const StressResults s = check(record);
+        const float figures[] = {s.x, s.sigma_cls, s.tau_cls, s.sigma_af_prime, s.sigma_af, s.tau_z};
+        for (std::size_t k = 0; k < 6; ++k) {
+            const float read_back = std::stof(cells[15 + k]);
+            EXPECT_EQ(std::memcmp(&read_back, &figures[k], sizeof(float)), 0) << cells[0] << " result " << k;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
 }
 
 // What a command prints.

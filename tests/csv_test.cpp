@@ -38,7 +38,7 @@ Read read_all(const std::string& text)
 std::vector<std::string> texts(const Record& record)
 {
     std::vector<std::string> t;
-    for (const Cell& c : record.cells) t.push_back(c.text);
+    for (std::size_t i = 0; i < record.size(); ++i) t.emplace_back(record.text(i));
     return t;
 }
 
@@ -60,9 +60,9 @@ TEST_P(CsvSplitting, GivesTheCellsAndKeepsTheRawText)
     EXPECT_EQ(texts(r.records[1]), GetParam().cells);
     EXPECT_EQ(r.records[1].raw, GetParam().raw);
     std::string joined;
-    for (std::size_t i = 0; i < r.records[1].cells.size(); ++i) {
+    for (std::size_t i = 0; i < r.records[1].size(); ++i) {
         if (i > 0) joined += r.dialect.delimiter;
-        joined += r.records[1].cells[i].raw;
+        joined += r.records[1].raw_cell(i);
     }
     EXPECT_EQ(joined, GetParam().raw) << "the raw cells and their delimiters are the record";
 }
@@ -116,7 +116,7 @@ TEST(Csv, ReadsALineThatIsNotUtf8AsWindows1252)
     const Read r = read_all("TRAVE;Nota\nCitt\xe0;\x80 5\nCitt\xc3\xa0;ok\n");
     ASSERT_EQ(r.records.size(), 3u);
     EXPECT_TRUE(r.records[1].windows_1252);
-    EXPECT_EQ(r.records[1].cells[0].text, "Citt\xe0") << "the file's own bytes";
+    EXPECT_EQ(r.records[1].text(0), "Citt\xe0") << "the file's own bytes";
     EXPECT_EQ(r.records[1].utf8(0), "Citt\xc3\xa0");
     EXPECT_EQ(r.records[1].utf8(1), "\xe2\x82\xac 5");
     EXPECT_FALSE(r.records[2].windows_1252);

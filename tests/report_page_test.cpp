@@ -77,6 +77,10 @@ TEST(ReportPage, SameCaseGivesTheSameBytesAndTheTitleOnlyWhenAsked)
     // dot-matrix sheet cuts them.
     EXPECT_NE(later.find("(SIGMA cls = 16.7) Tj"), std::string::npos);
     EXPECT_NE(later.find("(Tau cls   = 5.1) Tj"), std::string::npos);
+    // The textbook lever arm's shear stress beside it, under Tau cls.
+    EXPECT_NE(later.find("(Tau \\(z = I/Sn\\)) Tj"), std::string::npos);
+    EXPECT_NE(later.find("(Tau z     = 5.5) Tj"), std::string::npos);
+    EXPECT_LT(later.find("(Tau cls   = 5.1) Tj"), later.find("(Tau z     = 5.5) Tj"));
     EXPECT_EQ(later.find("TRAVE:"), std::string::npos);
     EXPECT_EQ(later.find("TENSIONI:"), std::string::npos);
     EXPECT_EQ(later.find("CLS="), std::string::npos);

@@ -25,7 +25,7 @@ SummaryEntry refused_entry(const Columns& columns, const Record& row, const std:
 {
     SummaryEntry e;
     auto text_of = [&](std::optional<std::size_t> cell) {
-        return cell && *cell < row.cells.size() ? as_typed(row.utf8(*cell)) : std::string();
+        return cell && *cell < row.size() ? as_typed(row.utf8(*cell)) : std::string();
     };
     for (std::size_t i = 0; i < table::required_columns.size(); ++i) e.data[i] = text_of(columns.required(i));
     e.data[10] = text_of(columns.modular_ratio());
@@ -68,22 +68,25 @@ public:
         if (dialect.byte_order_mark) std::fputs("\xef\xbb\xbf", out);
         std::array<std::string, 7> names;
         for (std::size_t i = 0; i < names.size(); ++i) names[i] = table::result_columns[i];
-        write_line(table::output_row(*columns, header, names, dialect), dialect);
+        table::output_row(*columns, header, names, dialect, line_);
+        write_line(line_, dialect);
 
         bool refused = false;
         for (Record row; reader.next(row);) {
             const table::Case c = table::read_case(*columns, row);
             if (c.note.empty()) {
                 const StressResults results = check(c.record);
-                write_line(table::output_row(*columns, row, table::result_cells(&results, {}, dialect.decimal_mark()), dialect),
-                           dialect);
+                table::result_cells(&results, {}, dialect.decimal_mark(), results_);
+                table::output_row(*columns, row, results_, dialect, line_);
+                write_line(line_, dialect);
                 if (booklet_) booklet_->add_checked(c.record, results);
             } else {
                 refused = true;
                 const std::string shown = row.windows_1252 ? table::windows_1252_to_utf8(c.note) : c.note;
                 std::fprintf(errors_, "tbeam: %s:%ld: %s\n", options_.table.c_str(), row.line, shown.c_str());
-                write_line(table::output_row(*columns, row, table::result_cells(nullptr, c.note, dialect.decimal_mark()), dialect),
-                           dialect);
+                table::result_cells(nullptr, c.note, dialect.decimal_mark(), results_);
+                table::output_row(*columns, row, results_, dialect, line_);
+                write_line(line_, dialect);
                 if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note));
             }
         }
@@ -96,11 +99,10 @@ public:
     }
 
 private:
-    void write_line(const std::string& line, const table::Dialect& dialect)
+    void write_line(std::string& line, const table::Dialect& dialect)
     {
-        std::FILE* out = output_.stream();
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fwrite(dialect.line_end.data(), 1, dialect.line_end.size(), out);
+        line += dialect.line_end;
+        std::fwrite(line.data(), 1, line.size(), output_.stream());
     }
 
     // The message, and nothing left half written.
@@ -121,6 +123,9 @@ private:
     table::OutputFile output_;
     table::OutputFile booklet_file_;
     std::optional<Booklet> booklet_;
+    // Each row's, their storage kept from row to row.
+    std::string line_;
+    std::array<std::string, 7> results_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace tbeam {
@@ -22,40 +23,56 @@ std::optional<float> parse_number(std::string_view text)
 
     // Check the grammar here: strtof alone would also take hexadecimal,
     // "inf", "nan" and the locale's own decimal point.
-    std::string normal;
     std::size_t i = 0;
+    std::size_t comma = std::string_view::npos;
     auto take_digits = [&] {
-        std::size_t n = 0;
-        while (i < body.size() && is_digit(body[i])) {
-            normal += body[i++];
-            ++n;
-        }
-        return n;
+        const std::size_t start = i;
+        while (i < body.size() && is_digit(body[i])) ++i;
+        return i - start;
     };
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) normal += body[i++];
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
     std::size_t digits = take_digits();
     if (i < body.size() && (body[i] == '.' || body[i] == ',')) {
-        normal += '.';
+        if (body[i] == ',') comma = i;
         ++i;
         digits += take_digits();
     }
     if (digits == 0) return std::nullopt;
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-        normal += 'e';
         ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-')) normal += body[i++];
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
         if (take_digits() == 0) return std::nullopt;
     }
     if (i != body.size()) return std::nullopt;
 
+    // The decimal comma as a point, in a copy only where there is one; a
+    // leading + is the grammar's, not from_chars's.
+    const std::string_view number = body.substr(body[0] == '+' ? 1 : 0);
+    char copy[64];
+    std::string long_copy;
+    const char* start = number.data();
+    if (comma != std::string_view::npos) {
+        char* writable = copy;
+        if (number.size() > sizeof copy) {
+            long_copy.assign(number);
+            writable = long_copy.data();
+        } else {
+            std::memcpy(copy, number.data(), number.size());
+        }
+        writable[comma - (body.size() - number.size())] = '.';
+        start = writable;
+    }
+    const char* const stop = start + number.size();
     // Correctly rounded either way; from_chars is the quicker, strtof gives
     // the value of a decimal too small for a float (0 or a subnormal) where
     // from_chars only says it is out of range.
-    const char* first_digit = normal.data() + (normal[0] == '+' ? 1 : 0);
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(first_digit, normal.data() + normal.size(), value);
-    if (error == std::errc::result_out_of_range) value = std::strtof(normal.c_str(), nullptr);
-    else if (error != std::errc() || end != normal.data() + normal.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(start, stop, value);
+    if (error == std::errc::result_out_of_range) {
+        value = std::strtof(std::string(start, stop).c_str(), nullptr);
+    } else if (error != std::errc() || end != stop) {
+        return std::nullopt;
+    }
     if (!std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -100,15 +100,26 @@ float whole(float value)
     return std::copysign(static_cast<float>(static_cast<std::int32_t>(value)), value);
 }
 
+void append_shortest(std::string& out, float value, char decimal_mark)
+{
+    if (!std::isfinite(value)) {
+        out.append(not_available);
+        return;
+    }
+    char digits[32];
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (decimal_mark != '.') {
+        for (char* c = digits; c != end; ++c) {
+            if (*c == '.') *c = decimal_mark;
+        }
+    }
+    out.append(digits, end);
+}
+
 std::string shortest(float value, char decimal_mark)
 {
-    if (!std::isfinite(value)) return std::string(not_available);
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    std::string out(digits, end);
-    for (char& c : out) {
-        if (c == '.') c = decimal_mark;
-    }
+    std::string out;
+    append_shortest(out, value, decimal_mark);
     return out;
 }
 

@@ -40,6 +40,8 @@ float whole(float value);
 // ("5.2379", "1e-05"), with `decimal_mark` for its point; "n.d." for a
 // value that is not finite. For a table of figures to be read again.
 std::string shortest(float value, char decimal_mark = '.');
+// The same, appended to `out`.
+void append_shortest(std::string& out, float value, char decimal_mark = '.');
 
 // Print zones: 14 columns wide, starting at columns 1, 15, 29, ...
 inline constexpr int print_zone_width = 14;

@@ -27,11 +27,11 @@ constexpr std::array<int, required_columns.size()> required_items{
 std::optional<Columns> Columns::of(const Record& header, std::string& missing)
 {
     Columns c;
-    c.count_ = header.cells.size();
+    c.count_ = header.size();
     std::array<bool, required_columns.size()> found{};
-    for (std::size_t i = header.cells.size(); i-- > 0;) {
+    for (std::size_t i = header.size(); i-- > 0;) {
         // The first of two columns of one name is the one read.
-        const std::string_view name = trimmed(header.cells[i].text);
+        const std::string_view name = trimmed(header.text(i));
         for (std::size_t r = 0; r < required_columns.size(); ++r) {
             if (name == required_columns[r]) {
                 c.required_[r] = i;
@@ -69,15 +69,15 @@ constexpr std::string_view cell_count_note = "la riga ha ";
 Case read_case(const Columns& columns, const Record& row)
 {
     Case c;
-    if (row.cells.size() != columns.count()) {
-        c.note = std::string(cell_count_note) + std::to_string(row.cells.size()) + " celle, l'intestazione "
+    if (row.size() != columns.count()) {
+        c.note = std::string(cell_count_note) + std::to_string(row.size()) + " celle, l'intestazione "
                  + std::to_string(columns.count());
         return c;
     }
     // A row of a results table that was refused for its count of cells was
     // padded when it was written: it stays refused, for the same reason.
-    if (const auto note = columns.note(); note && row.cells[*note].text.starts_with(cell_count_note)) {
-        c.note = row.cells[*note].text;
+    if (const auto note = columns.note(); note && row.text(*note).starts_with(cell_count_note)) {
+        c.note = row.text(*note);
         return c;
     }
     std::string identifier = as_typed(row.utf8(columns.required(0)));
@@ -89,10 +89,10 @@ Case read_case(const Columns& columns, const Record& row)
     if (const auto title = columns.title()) c.record.set_print_title(as_typed(row.utf8(*title)));
 
     auto number = [&](std::size_t cell, std::string_view name) -> std::optional<float> {
-        const std::string& text = row.cells[cell].text;
+        const std::string_view text = row.text(cell);
         if (const auto value = parse_number(text)) return value;
         // In the row's own bytes, as the rest of the row.
-        c.note = "colonna " + std::string(name) + ": '" + text + "' non e' un numero";
+        c.note = "colonna " + std::string(name) + ": '" + std::string(text) + "' non e' un numero";
         return std::nullopt;
     };
     for (std::size_t r = 1; r < required_columns.size(); ++r) {
@@ -101,7 +101,7 @@ Case read_case(const Columns& columns, const Record& row)
         // Held as the first entry holds it: the moment typed in kg*m.
         c.record.set(required_items[r], required_items[r] == item::moment ? *value * kgcm_per_kgm : *value);
     }
-    if (const auto n_cell = columns.modular_ratio(); n_cell && !trimmed(row.cells[*n_cell].text).empty()) {
+    if (const auto n_cell = columns.modular_ratio(); n_cell && !trimmed(row.text(*n_cell)).empty()) {
         const auto value = number(*n_cell, modular_ratio_column);
         if (!value) return c;
         c.record.set(item::modular_ratio, *value);
@@ -110,52 +110,71 @@ Case read_case(const Columns& columns, const Record& row)
     return c;
 }
 
+void result_cells(const StressResults* r, const std::string& note, char decimal_mark, std::array<std::string, 7>& cells)
+{
+    for (std::string& c : cells) c.clear();
+    if (r != nullptr) {
+        const float values[] = {r->x, r->sigma_cls, r->tau_cls, r->sigma_af_prime, r->sigma_af, r->tau_z};
+        for (std::size_t i = 0; i < 6; ++i) append_shortest(cells[i], values[i], decimal_mark);
+    }
+    cells[6] = note;
+}
+
 std::array<std::string, 7> result_cells(const StressResults* r, const std::string& note, char decimal_mark)
 {
     std::array<std::string, 7> cells;
-    if (r != nullptr) {
-        const float values[] = {r->x, r->sigma_cls, r->tau_cls, r->sigma_af_prime, r->sigma_af, r->tau_z};
-        for (std::size_t i = 0; i < 6; ++i) cells[i] = shortest(values[i], decimal_mark);
-    }
-    cells[6] = note;
+    result_cells(r, note, decimal_mark, cells);
     return cells;
 }
 
-std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
-                       const Dialect& dialect)
+void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
+                const Dialect& dialect, std::string& out)
 {
     const char delimiter = dialect.delimiter;
-    std::string out;
-    out.reserve(row.raw.size() + 96);
+    out.clear();
     bool first = true;
-    auto add = [&](std::string_view cell) {
+    auto separate = [&] {
         if (!first) out += delimiter;
-        out += cell;
         first = false;
+    };
+    auto add_raw = [&](std::string_view cell) {
+        separate();
+        out.append(cell);
+    };
+    auto add = [&](std::string_view cell) {
+        separate();
+        append_cell(out, cell, delimiter);
     };
     if (!columns.has_results()) {
         // Byte for byte: the raw cells and the delimiters between them are
         // the row's own text.
-        const std::size_t kept = std::min(row.cells.size(), columns.count());
-        if (kept == row.cells.size()) {
+        const std::size_t kept = std::min(row.size(), columns.count());
+        if (kept == row.size()) {
             out = row.raw;
             first = false;
         } else {
-            for (std::size_t i = 0; i < kept; ++i) add(row.cells[i].raw);
+            for (std::size_t i = 0; i < kept; ++i) add_raw(row.raw_cell(i));
         }
-        for (std::size_t i = kept; i < columns.count(); ++i) add("");
-        for (const std::string& cell : results) add(csv_cell(cell, delimiter));
-        for (std::size_t i = kept; i < row.cells.size(); ++i) add(row.cells[i].raw);
-        return out;
+        for (std::size_t i = kept; i < columns.count(); ++i) add_raw("");
+        for (const std::string& cell : results) add(cell);
+        for (std::size_t i = kept; i < row.size(); ++i) add_raw(row.raw_cell(i));
+        return;
     }
     // A short row padded, a long one's extra cells after the results, as
     // the first run wrote them.
     for (std::size_t i = 0; i < columns.count(); ++i) {
         if (columns.is_result(i)) continue;
-        add(i < row.cells.size() ? csv_cell(row.cells[i].text, delimiter) : std::string());
+        add(i < row.size() ? row.text(i) : std::string_view());
     }
-    for (const std::string& cell : results) add(csv_cell(cell, delimiter));
-    for (std::size_t i = columns.count(); i < row.cells.size(); ++i) add(csv_cell(row.cells[i].text, delimiter));
+    for (const std::string& cell : results) add(cell);
+    for (std::size_t i = columns.count(); i < row.size(); ++i) add(row.text(i));
+}
+
+std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
+                       const Dialect& dialect)
+{
+    std::string out;
+    output_row(columns, row, results, dialect, out);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "table/csv.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace tbeam::table {
@@ -46,7 +48,13 @@ char delimiter_of(std::string_view line)
 
 bool valid_utf8(std::string_view s)
 {
-    for (std::size_t i = 0; i < s.size();) {
+    // Tables are mostly ASCII: eight bytes at a time while they are.
+    std::size_t i = 0;
+    for (std::uint64_t block; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&block, s.data() + i, 8);
+        if ((block & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
             ++i;
@@ -96,19 +104,30 @@ std::string windows_1252_to_utf8(std::string_view bytes)
 
 std::string Record::utf8(std::size_t cell) const
 {
-    const std::string& text = cells[cell].text;
-    return windows_1252 ? windows_1252_to_utf8(text) : text;
+    const std::string_view value = text(cell);
+    return windows_1252 ? windows_1252_to_utf8(value) : std::string(value);
 }
 
-std::string csv_cell(std::string_view text, char delimiter)
+void append_cell(std::string& out, std::string_view text, char delimiter)
 {
-    if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
+    bool plain = true;
+    for (const char c : text) plain = plain && c != delimiter && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
+        out.append(text);
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
+}
+
+std::string csv_cell(std::string_view text, char delimiter)
+{
+    std::string out;
+    append_cell(out, text, delimiter);
     return out;
 }
 
@@ -149,10 +168,9 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
 
 bool Reader::read_record(Record& record)
 {
-    record.cells.clear();
     record.raw.clear();
     record.windows_1252 = false;
-    std::string line;
+    std::string& line = line_buffer_;
     bool newline = false;
     // Empty lines are no records.
     for (;;) {
@@ -170,36 +188,53 @@ bool Reader::read_record(Record& record)
     // The cells, across as many lines as a quoted field with line breaks
     // takes; the raw record keeps the line breaks inside it as they were.
     const char delimiter = dialect_.delimiter;
-    Cell cell;
+    auto& cells = record.cells_;
+    std::size_t used = 0;
+    auto next_cell = [&](std::size_t begin) -> Record::Cell& {
+        if (used == cells.size()) cells.emplace_back();
+        Record::Cell& c = cells[used++];
+        c.begin = begin;
+        c.size = 0;
+        c.quoted = false;
+        c.unquoted.clear();
+        return c;
+    };
+    Record::Cell* cell = &next_cell(0);
     bool in_quotes = false;
     for (;;) {
         if (!record.windows_1252 && !valid_utf8(line)) record.windows_1252 = true;
         const bool cr = newline && !line.empty() && line.back() == '\r';
         const std::string_view text = cr ? std::string_view(line).substr(0, line.size() - 1) : std::string_view(line);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
+        const std::size_t base = record.raw.size();
+        std::size_t i = 0;
+        while (i < text.size()) {
             if (in_quotes) {
-                cell.raw += c;
+                const char c = text[i++];
                 if (c != '"') {
-                    cell.text += c;
-                } else if (i + 1 < text.size() && text[i + 1] == '"') {
-                    cell.text += '"';
-                    cell.raw += '"';
+                    cell->unquoted += c;
+                } else if (i < text.size() && text[i] == '"') {
+                    cell->unquoted += '"';
                     ++i;
                 } else {
                     in_quotes = false;
                 }
-            } else if (c == delimiter) {
-                record.cells.push_back(std::move(cell));
-                cell = Cell{};
-            } else {
-                // A quote opens a quoted field only as its first character.
-                if (c == '"' && cell.raw.empty()) {
-                    in_quotes = true;
-                } else {
-                    cell.text += c;
-                }
-                cell.raw += c;
+                continue;
+            }
+            // A quote opens a quoted field only as its first character.
+            if (text[i] == '"' && base + i == cell->begin) {
+                in_quotes = true;
+                cell->quoted = true;
+                ++i;
+                continue;
+            }
+            // Unquoted: up to the next delimiter at once.
+            const std::size_t end = std::min(text.find(delimiter, i), text.size());
+            if (cell->quoted) cell->unquoted.append(text.substr(i, end - i));
+            i = end;
+            if (i < text.size()) {
+                cell->size = base + i - cell->begin;
+                ++i;
+                cell = &next_cell(base + i);
             }
         }
         record.raw.append(text);
@@ -211,11 +246,11 @@ bool Reader::read_record(Record& record)
             error_line_ = record.line;
             return false;
         }
-        cell.raw += line_break;
-        cell.text += line_break;
+        cell->unquoted += line_break;
         record.raw += line_break;
     }
-    record.cells.push_back(std::move(cell));
+    cell->size = record.raw.size() - cell->begin;
+    cells.resize(used);
     return true;
 }
 

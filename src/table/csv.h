@@ -20,19 +20,34 @@ struct Dialect {
     char decimal_mark() const { return delimiter == ';' ? ',' : '.'; }
 };
 
-struct Cell {
-    std::string raw;   // exactly as in the file, quotes and all
-    std::string text;  // the value: the quotes taken off, "" as "; the file's bytes
-};
-
 struct Record {
-    std::vector<Cell> cells;
     std::string raw;            // the whole record as in the file, without its line end
     long line = 0;              // where it starts, from 1
     bool windows_1252 = false;  // a line of it was not UTF-8
 
-    // A cell's text in UTF-8, whatever the line's encoding.
-    std::string utf8(std::size_t cell) const;
+    std::size_t size() const { return cells_.size(); }
+    // A cell exactly as in the file, quotes and all.
+    std::string_view raw_cell(std::size_t i) const { return std::string_view(raw).substr(cells_[i].begin, cells_[i].size); }
+    // Its value: the quotes taken off, "" as "; the file's bytes.
+    std::string_view text(std::size_t i) const
+    {
+        return cells_[i].quoted ? std::string_view(cells_[i].unquoted) : raw_cell(i);
+    }
+    // Its value in UTF-8, whatever the line's encoding.
+    std::string utf8(std::size_t i) const;
+
+private:
+    friend class Reader;
+    // Where a cell lies in `raw`; a quoted one's value of its own. Kept
+    // from record to record with their storage, so that reading a row
+    // copies nothing it need not.
+    struct Cell {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+        bool quoted = false;
+        std::string unquoted;
+    };
+    std::vector<Cell> cells_;
 };
 
 class Reader {
@@ -65,6 +80,7 @@ private:
     std::string error_;
     long error_line_ = 0;
     std::vector<char> buffer_ = std::vector<char>(1 << 16);
+    std::string line_buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };
@@ -72,6 +88,8 @@ private:
 // A cell as written back: quoted only when it holds the delimiter, a quote
 // or a line break, the quotes inside doubled.
 std::string csv_cell(std::string_view text, char delimiter);
+// The same, appended to `out`.
+void append_cell(std::string& out, std::string_view text, char delimiter);
 
 bool valid_utf8(std::string_view bytes);
 std::string windows_1252_to_utf8(std::string_view bytes);
