@@ -102,6 +102,18 @@ TEST(Csv, FindsTheDialectOnTheHeaderLine)
     EXPECT_FALSE(comma.dialect.byte_order_mark);
 }
 
+TEST(Csv, SaysWhereEachRecordLiesInTheFile)
+{
+    const std::string text = "\xef\xbb\xbf" "\r\nTRAVE;Mf\r\n\r\n\"T\r\n1\";3\r\nT2;4";
+    const Read r = read_all(text);
+    ASSERT_EQ(r.records.size(), 3u);
+    for (const Record& record : r.records) {
+        EXPECT_EQ(text.substr(record.offset, record.end_offset() - record.offset), record.raw) << record.line;
+    }
+    EXPECT_EQ(r.records[0].offset, 5u);
+    EXPECT_EQ(r.records[2].end_offset(), text.size());
+}
+
 TEST(Csv, SkipsEmptyLinesAndCountsThem)
 {
     const Read r = read_all("\n\nTRAVE;Mf\n\nT1;3\r\n\r\n\nT2;4\n");

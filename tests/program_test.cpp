@@ -97,7 +97,8 @@ TEST(Program, TerminalWithoutCursorAddressingIsRefusedUntouched)
 
 TEST(Program, AnyOtherArgumentIsAnError)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"-x"}, {"file.dat"}, {"--help", "--version"}}) {
+    // One table of cases is an argument of the program's; two are not.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-x"}, {"a.csv", "b.csv"}, {"--help", "--version"}}) {
         const Outcome o = run_without_terminal(args);
         EXPECT_EQ(exit_code(o.status), 2) << args[0];
         EXPECT_TRUE(o.out.empty());

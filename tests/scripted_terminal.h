@@ -84,6 +84,7 @@ public:
         return k;
     }
     void bell() override { ++bells_; }
+    void show(const Screen& screen) override { shown_.push_back(screen); }
     void pause(const Screen& screen, std::chrono::milliseconds length) override
     {
         pauses_.push_back({screen.row_text(23), length});
@@ -95,6 +96,8 @@ public:
     // The screen as it stood when the keyboard was last read.
     const Screen& last_seen() const { return last_seen_; }
     const std::vector<std::pair<std::string, std::chrono::milliseconds>>& pauses() const { return pauses_; }
+    // The screens shown at once, in order.
+    const std::vector<Screen>& shown() const { return shown_; }
 
 private:
     KeyDecoder decoder_;
@@ -102,6 +105,7 @@ private:
     int bells_ = 0;
     Screen last_seen_;
     std::vector<std::pair<std::string, std::chrono::milliseconds>> pauses_;
+    std::vector<Screen> shown_;
 };
 
 class RecordingPrinter : public Printer {

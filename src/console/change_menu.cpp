@@ -45,13 +45,23 @@ Dialogue::MenuExit Dialogue::change_menu()
 
 void Dialogue::change_identifier()
 {
-    ask_identifier(" NUOVO IDENTIFICATORE -> TRAVE (max 10 car.):");
+    // The case goes on under the new identifier, as a copy: the store's
+    // case of the old one stays as it was last kept. An identifier another
+    // case already has is refused.
+    const std::string old = record_.identifier();
+    for (;;) {
+        ask_identifier(" NUOVO IDENTIFICATORE -> TRAVE (max 10 car.):");
+        const std::string& typed = record_.identifier();
+        if (store_ == nullptr || typed.empty() || typed == old || !store_->holds(typed)) break;
+        show_notice(" *** TRAVE GIA' IN ARCHIVIO");
+    }
 
     // What a longer old identifier left behind goes; the heading stays.
     constexpr int end = layout::identifier_col + static_cast<int>(max_identifier_length);
     for (int c = layout::identifier_col; c < end; ++c) screen_.put(layout::identifier_row, c, Cell{});
     screen_.locate(layout::identifier_row, layout::identifier_col);
     screen_.write(record_.identifier());
+    keep_case();
 }
 
 void Dialogue::change_quantity(float number)

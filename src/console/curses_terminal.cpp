@@ -286,6 +286,12 @@ Key CursesTerminal::read_key(const Screen& screen)
 
 void CursesTerminal::bell() { beep(); }
 
+void CursesTerminal::show(const Screen& screen)
+{
+    terminal_signals::throw_if_pending();
+    draw(screen);
+}
+
 void CursesTerminal::pause(const Screen& screen, std::chrono::milliseconds length)
 {
     terminal_signals::throw_if_pending();

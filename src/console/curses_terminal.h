@@ -30,6 +30,7 @@ public:
 
     Key read_key(const Screen& screen) override;
     void bell() override;
+    void show(const Screen& screen) override;
     void pause(const Screen& screen, std::chrono::milliseconds length) override;
 };
 

@@ -6,8 +6,9 @@
 
 namespace tbeam {
 
-Dialogue::Dialogue(Screen& screen, Terminal& terminal, Printer& printer, std::chrono::milliseconds pause)
-    : screen_(screen), terminal_(terminal), printer_(printer), pause_(pause)
+Dialogue::Dialogue(Screen& screen, Terminal& terminal, Printer& printer, std::chrono::milliseconds pause,
+                   CaseStore* store)
+    : screen_(screen), terminal_(terminal), printer_(printer), pause_(pause), store_(store)
 {
 }
 

@@ -8,24 +8,31 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "report/printer.h"
+#include "table/case_store.h"
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tbeam {
 
 class Dialogue {
 public:
-    // `pause` is how long a notice stays alone on the prompt line.
+    // `pause` is how long a notice stays alone on the prompt line. With a
+    // `store`, a case is found again by its identifier and kept there after
+    // every change.
     Dialogue(Screen& screen, Terminal& terminal, Printer& printer,
-             std::chrono::milliseconds pause = std::chrono::milliseconds(1000));
+             std::chrono::milliseconds pause = std::chrono::milliseconds(1000), CaseStore* store = nullptr);
 
     // Runs case after case until item 13 or the end of the keyboard.
     void run();
 
     const CaseRecord& record() const { return record_; }
+    // The identifiers of the cases the store could not take when they were
+    // last changed: lost unless the user acts.
+    const std::vector<std::string>& unsaved() const { return unsaved_; }
     const StressResults& results() const { return results_; }
 
     // Called after every recomputation has been shown (tests watch it).
@@ -37,6 +44,12 @@ private:
     // start_up.cpp
     void start_up();
     void first_entry();
+    // A case found in the store, shown as its first entry leaves it.
+    bool open_stored_case();
+    void show_data();
+    // case_keeping.cpp
+    void keep_case();
+    void forget_unsaved(const std::string& identifier);
     // results_panel.cpp
     void recompute_and_show();
     // change_menu.cpp
@@ -66,6 +79,8 @@ private:
     Terminal& terminal_;
     Printer& printer_;
     std::chrono::milliseconds pause_;
+    CaseStore* store_;
+    std::vector<std::string> unsaved_;
 
     CaseRecord record_;
     StressResults results_;

@@ -4,6 +4,7 @@
 #include "console/curses_terminal.h"
 #include "console/dialogue.h"
 #include "report/cups/cups_printer.h"
+#include "table/table_file.h"
 #include "version.h"
 
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +99,21 @@ int main(int argc, char** argv)
             }
             return usage_error(wrong);
         }
-        return usage_error(argc >= 3 && std::strcmp(argv[1], "--batch") == 0 ? argv[2] : argv[1]);
+        // One table of cases: any argument that is not an option.
+        if (argc != 2 || *argv[1] == '\0' || *argv[1] == '-') {
+            return usage_error(argc >= 3 && std::strcmp(argv[1], "--batch") == 0 ? argv[2] : argc >= 3 && *argv[1] != '-' ? argv[2] : argv[1]);
+        }
+    }
+
+    // The table is locked and checked before the screen is taken.
+    std::unique_ptr<tbeam::table::TableFile> table;
+    if (argc == 2) {
+        std::string problem;
+        table = tbeam::table::TableFile::open(argv[1], problem);
+        if (!table) {
+            std::fprintf(stderr, "tbeam: %s\n", problem.c_str());
+            return 1;
+        }
     }
 
     // The keyboard's character set; numbers are read and written with the
@@ -116,7 +133,7 @@ int main(int argc, char** argv)
     // A signal ends a print's wait as it ends the keyboard's.
     tbeam::CupsPrinter printer(tbeam::CursesTerminal::signal_pending);
     tbeam::Screen screen;
-    tbeam::Dialogue dialogue(screen, terminal, printer);
+    tbeam::Dialogue dialogue(screen, terminal, printer, std::chrono::milliseconds(1000), table.get());
     try {
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {
@@ -130,5 +147,9 @@ int main(int argc, char** argv)
         return 1;
     }
     tbeam::CursesTerminal::close();
-    return 0;
+    // A case the table could not take is said once the screen is given back.
+    for (const std::string& identifier : dialogue.unsaved()) {
+        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata\n", argv[1], identifier.c_str());
+    }
+    return dialogue.unsaved().empty() ? 0 : 1;
 }

@@ -13,6 +13,8 @@ void Dialogue::print_report()
         clear_prompt();
         record_.set_print_title(read_text("TITOLO DI STAMPA "));
         title_pending_ = true;
+        // The title is part of the case kept.
+        keep_case();
     }
     PrintJob job;
     job.name = record_.identifier().empty() ? "tbeam" : "tbeam " + record_.identifier();

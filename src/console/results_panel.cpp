@@ -37,6 +37,7 @@ void Dialogue::recompute_and_show()
     screen_.locate(layout::menu_row, 1);
     screen_.write("(11=STAMPA)/(12=NUOVO CASO)/(13=USCITA)");
     if (on_results_shown) on_results_shown(*this);
+    keep_case();
 }
 
 }  // namespace tbeam

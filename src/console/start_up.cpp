@@ -46,7 +46,14 @@ void Dialogue::start_up()
     write_number(record_.get(item::modular_ratio));
     screen_.new_line();
 
-    ask_identifier(" IDENTIFICAZIONE -> TRAVE (max 10 car.): ");
+    // A case the store has opens as it was left; any other is typed in.
+    for (;;) {
+        ask_identifier(" IDENTIFICAZIONE -> TRAVE (max 10 car.): ");
+        if (store_ == nullptr || record_.identifier().empty()) break;
+        if (open_stored_case()) return;
+        if (!store_->holds(record_.identifier())) break;
+        show_notice(" *** RIGA NON LEGGIBILE");
+    }
 
     clear_prompt();
     screen_.locate(layout::identifier_row, 1);
@@ -68,6 +75,55 @@ void Dialogue::start_up()
     record_.set(item::shear, read_number(" SOLLECITAZIONE DI TAGLIO (Kg) "));
 
     first_entry();
+}
+
+bool Dialogue::open_stored_case()
+{
+    CaseRecord stored;
+    if (store_->load(record_.identifier(), stored) != CaseStore::Lookup::found) return false;
+    record_ = stored;
+    // A case with its print title prints it on its first report unasked.
+    if (!record_.print_title().empty()) {
+        title_asked_ = true;
+        title_pending_ = true;
+    }
+    show_data();
+    return true;
+}
+
+// Every quantity where the first entry leaves it: the identifier, the
+// moment, items 1 to 7 beside their labels, the shear, and n.
+void Dialogue::show_data()
+{
+    clear_prompt();
+    screen_.locate(layout::identifier_row, 1);
+    screen_.write("9.  TRAVE: ");
+    screen_.write(record_.identifier());
+    screen_.new_line();
+    clear_field(layout::n_row, layout::n_col);
+    write_number(record_.get(item::modular_ratio));
+    screen_.new_line();
+    clear_field(layout::moment_row, 1);
+    screen_.write("0.  MOMENTO FLETTENTE =");
+    write_number(record_.get(item::moment) / kgcm_per_kgm);
+    screen_.new_line();
+    for (const DataRow& data : data_rows) {
+        const float row = layout::data_row(static_cast<float>(data.item));
+        screen_.locate(row, 1);
+        screen_.write(data.label);
+        screen_.tab(layout::symbol_col);
+        screen_.write(data.symbol);
+        clear_field(row, layout::data_col);
+        write_number(record_.get(data.item));
+        screen_.new_line();
+    }
+    screen_.locate(layout::data_row(static_cast<float>(item::shear)), 1);
+    screen_.write("8.  TAGLIO");
+    screen_.tab(layout::shear_equals_col);
+    screen_.write("=");
+    write_number(record_.get(item::shear));
+    screen_.new_line();
+    clear_prompt();
 }
 
 void Dialogue::first_entry()

@@ -31,6 +31,9 @@ public:
     // Shows the screen as it now stands, then waits for the next key.
     virtual Key read_key(const Screen& screen) = 0;
     virtual void bell() = 0;
+    // Shows the screen as it now stands, at once: before slow work that
+    // follows a change (writing the case away), so that it is seen first.
+    virtual void show(const Screen& screen) = 0;
     // Shows the screen and holds it; keys typed meanwhile wait for the next
     // entry.
     virtual void pause(const Screen& screen, std::chrono::milliseconds length) = 0;

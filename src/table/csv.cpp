@@ -136,6 +136,7 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
 {
     line.clear();
     ended_by_newline = false;
+    line_start_ = consumed_;
     for (;;) {
         if (begin_ == end_) {
             begin_ = 0;
@@ -148,6 +149,7 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
                 }
                 if (line.empty()) return false;
                 ++line_;
+                consumed_ += line.size();
                 return true;
             }
         }
@@ -162,6 +164,7 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
         begin_ += static_cast<std::size_t>(newline - start) + 1;
         ended_by_newline = true;
         ++line_;
+        consumed_ += line.size() + 1;
         return true;
     }
 }
@@ -180,11 +183,13 @@ bool Reader::read_record(Record& record)
             if (line.rfind("\xef\xbb\xbf", 0) == 0) {
                 dialect_.byte_order_mark = true;
                 line.erase(0, 3);
+                line_start_ += 3;
             }
         }
         if (!line.empty() && line != "\r") break;
     }
     record.line = line_;
+    record.offset = line_start_;
     // The cells, across as many lines as a quoted field with line breaks
     // takes; the raw record keeps the line breaks inside it as they were.
     const char delimiter = dialect_.delimiter;
@@ -267,6 +272,7 @@ bool Reader::read_header(Record& header)
             if (line.rfind("\xef\xbb\xbf", 0) == 0) {
                 dialect_.byte_order_mark = true;
                 line.erase(0, 3);
+                line_start_ += 3;
             }
         }
         if (!line.empty() && line != "\r") break;
@@ -283,6 +289,7 @@ bool Reader::read_header(Record& header)
     begin_ = 0;
     end_ = again.size() + rest.size();
     --line_;
+    consumed_ = line_start_;
     return read_record(header);
 }
 

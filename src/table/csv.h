@@ -5,6 +5,7 @@
 // any length streams through.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct Record {
     std::string raw;            // the whole record as in the file, without its line end
     long line = 0;              // where it starts, from 1
     bool windows_1252 = false;  // a line of it was not UTF-8
+    // Where `raw` lies in the file, in bytes: its line end follows it.
+    std::uint64_t offset = 0;
+    std::uint64_t end_offset() const { return offset + raw.size(); }
 
     std::size_t size() const { return cells_.size(); }
     // A cell exactly as in the file, quotes and all.
@@ -77,6 +81,8 @@ private:
     Dialect dialect_;
     long line_ = 0;
     bool first_line_ = true;
+    std::uint64_t consumed_ = 0;    // bytes of the file read into lines so far
+    std::uint64_t line_start_ = 0;  // where the last line read began
     std::string error_;
     long error_line_ = 0;
     std::vector<char> buffer_ = std::vector<char>(1 << 16);

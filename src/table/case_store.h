@@ -1,0 +1,28 @@
+// Where the dialogue keeps its cases: found again by their identifier,
+// written after every change. The dialogue knows only this; the table of
+// cases on disk is one kind, a scripted one in memory another.
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+
+#include <string>
+
+namespace tbeam {
+
+class CaseStore {
+public:
+    enum class Lookup { absent, found, unreadable };
+
+    virtual ~CaseStore() = default;
+    // The case of that identifier, as the first entry would hold it: its
+    // quantities (the moment in kg*cm), n, the print title.
+    virtual Lookup load(const std::string& identifier, CaseRecord& record) = 0;
+    // Whether some case has that identifier, readable or not.
+    virtual bool holds(const std::string& identifier) = 0;
+    // The case written under its identifier, with its results: its own
+    // case replaced, or a new one added. False when it could not be.
+    virtual bool save(const CaseRecord& record, const StressResults& results) = 0;
+};
+
+}  // namespace tbeam
