@@ -98,19 +98,24 @@ const Row* row_of(const Snapshot& s, const std::string& identifier)
 std::string moment_text(float held, char mark)
 {
     const float typed = held / kgcm_per_kgm;
-    auto with_mark = [mark](std::string text) {
-        for (char& c : text) c = c == '.' ? mark : c;
-        return text;
-    };
-    // Fewest digits first: the first that gives the moment back.
-    for (int precision = 1; precision <= 9; ++precision) {
-        char digits[48];
-        const auto end = std::to_chars(digits, digits + sizeof digits, typed, std::chars_format::general, precision).ptr;
-        const std::string text(digits, end);
+    // The fewest characters of all the ways to write it, plain before an
+    // exponent, that give the moment back.
+    std::string best;
+    auto consider = [&](std::string text) {
         const auto value = parse_number(text);
-        if (value && *value * kgcm_per_kgm == held) return with_mark(text);
+        if (value && *value * kgcm_per_kgm == held && (best.empty() || text.size() < best.size())) best = std::move(text);
+    };
+    char digits[64];
+    consider(std::string(digits, std::to_chars(digits, digits + sizeof digits, typed).ptr));
+    for (int precision = 0; precision <= 9; ++precision) {
+        consider(std::string(digits, std::to_chars(digits, digits + sizeof digits, typed, std::chars_format::fixed, precision).ptr));
     }
-    return shortest(typed, mark);
+    for (int precision = 1; precision <= 9; ++precision) {
+        consider(std::string(digits, std::to_chars(digits, digits + sizeof digits, typed, std::chars_format::general, precision).ptr));
+    }
+    if (best.empty()) return shortest(typed, mark);
+    for (char& c : best) c = c == '.' ? mark : c;
+    return best;
 }
 
 // Whether a cell's text already says the value held.
