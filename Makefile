@@ -64,6 +64,7 @@ bench: build
 	./$(BUILD)/bench/bench_report
 	./$(BUILD)/bench/terminal_bench ./$(BUILD)/tbeam ./$(BUILD)/bench/bare_screen tests/cups/print-server
 	./$(BUILD)/bench/batch_bench ./$(BUILD)/tbeam ./$(BUILD)/bench/batch_floor ./$(BUILD)/bench/make_cases
+	./$(BUILD)/bench/table_bench ./$(BUILD)/tbeam $(BUILD)/table-bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

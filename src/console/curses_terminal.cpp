@@ -15,6 +15,7 @@
 #include <deque>
 #include <string>
 #include <poll.h>
+#include <time.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -290,6 +291,13 @@ void CursesTerminal::show(const Screen& screen)
 {
     terminal_signals::throw_if_pending();
     draw(screen);
+    // Until the terminal has it: what follows may hold the disk for a
+    // while, and a flush to the disk holds back the kernel's delivery of
+    // a pseudo-terminal's output until it ends. A moment's sleep lets the
+    // delivery run first.
+    tcdrain(STDOUT_FILENO);
+    constexpr timespec moment{0, 300'000};
+    nanosleep(&moment, nullptr);
 }
 
 void CursesTerminal::pause(const Screen& screen, std::chrono::milliseconds length)

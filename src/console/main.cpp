@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* help_text =
-    "Uso: tbeam\n"
+    "Uso: tbeam [TABELLA]\n"
     "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
     "Verifica a flessione retta e taglio di una sezione di trave a T in cemento\n"
     "armato (tensioni ammissibili, coefficiente di omogeneizzazione n = 15).\n"
@@ -31,6 +31,10 @@ constexpr const char* help_text =
     "Nel menu: il numero della grandezza da cambiare, 11 stampa, 12 nuovo caso,\n"
     "13 uscita. La stampa va alla stampante predefinita di CUPS: una coda grezza\n"
     "(stampante ad aghi) riceve i codici Epson, ogni altra coda una pagina PDF.\n"
+    "Con TABELLA (un file CSV dei casi, creato se manca) ogni caso si conserva\n"
+    "nella sua riga dopo ogni modifica e si riapre scrivendo il suo identificativo;\n"
+    "la voce 9 lo copia sotto un nuovo identificativo. Chiudere prima la tabella\n"
+    "nel foglio di calcolo. Poi --batch TABELLA --pdf ne stampa il fascicolo.\n"
     "\n"
     "--batch TABELLA  verifica ogni riga di una tabella CSV (- per lo standard\n"
     "                 input; ; e virgola decimale, oppure , e punto) con le colonne\n"
@@ -39,8 +43,8 @@ constexpr const char* help_text =
     "-o RISULTATI     la scrive invece nel file RISULTATI, intero o per niente.\n"
     "--pdf FASCICOLO  scrive anche il fascicolo di calcolo: il riepilogo, poi\n"
     "                 la pagina di ogni caso verificato.\n"
-    "Uscita: 0 tutto verificato, 1 una riga rifiutata o un file non letto o non\n"
-    "scritto, 2 argomenti non previsti.\n";
+    "Uscita: 0 tutto verificato (e salvato), 1 una riga rifiutata, un caso non\n"
+    "salvato o un file non letto o non scritto, 2 argomenti non previsti.\n";
 
 int usage_error(const char* arg)
 {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
@@ -189,17 +189,44 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
         return nullptr;
     }
     std::unique_ptr<TableFile> table(new TableFile(path, lock));
-    Snapshot s;
-    if (!read_snapshot(path, s, error)) return nullptr;
-    std::map<std::string, long> seen;
-    for (const Row& row : s.rows) {
-        if (row.identifier.empty()) continue;
-        const auto [at, fresh] = seen.emplace(row.identifier, row.record.line);
+    // Checked as it streams by, before the screen is taken: only each
+    // row's identifier is kept.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        if (errno == ENOENT) return table;
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    Reader reader(file);
+    Record record;
+    std::optional<Columns> columns;
+    if (reader.read_header(record)) {
+        std::string missing;
+        columns = Columns::of(record, missing);
+        if (!columns) {
+            std::fclose(file);
+            error = path + ": mancano le colonne " + missing;
+            return nullptr;
+        }
+    }
+    std::unordered_map<std::string, long> seen;
+    while (columns && reader.next(record)) {
+        const std::size_t trave = columns->required(0);
+        if (trave >= record.size()) continue;
+        std::string identifier = as_typed(record.utf8(trave));
+        if (identifier.empty()) continue;
+        const auto [at, fresh] = seen.emplace(std::move(identifier), record.line);
         if (!fresh) {
-            error = path + ":" + std::to_string(row.record.line) + ": TRAVE " + row.identifier + " gia' alla riga "
+            std::fclose(file);
+            error = path + ":" + std::to_string(record.line) + ": TRAVE " + at->first + " gia' alla riga "
                     + std::to_string(at->second);
             return nullptr;
         }
+    }
+    std::fclose(file);
+    if (!reader.error().empty()) {
+        error = path + ":" + std::to_string(reader.error_line()) + ": " + reader.error();
+        return nullptr;
     }
     return table;
 }

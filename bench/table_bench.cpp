@@ -1,0 +1,135 @@
+// The interactive program on a table of cases, from outside and inside:
+// a change's time to the updated results with a table of 1,000 rows
+// against none, the save that follows it (in the process, on this disk),
+// and start-up with a table of 10,000 rows against none.
+//   table_bench TBEAM DIR
+#include "pty_session.h"
+#include "table/table_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using tbeam::testing::PtySession;
+using clock_type = std::chrono::steady_clock;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double micros(clock_type::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+void write_table(const std::string& path, int rows)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE\r\n";
+    for (int i = 0; i < rows; ++i) {
+        out << "B" << i << ";" << i / 50 << ";" << 200 + i % 300 << ";900;18;2;10;40;4;1;3;;;;;;;;;\r\n";
+    }
+}
+
+std::vector<std::string> args_for(const std::string& table)
+{
+    return table.empty() ? std::vector<std::string>{} : std::vector<std::string>{table};
+}
+
+// Enter of a new depth to the new X on the screen, alternately 20 and 18.
+std::vector<double> change_times(const char* tbeam, const std::string& table, int rounds)
+{
+    PtySession t(tbeam, 25, 80, {}, args_for(table));
+    t.wait_until([&] { return t.row(23).find("IDENTIFICAZIONE") != std::string::npos; });
+    t.type_lines({"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    t.wait_until([&] { return t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        const char* value = r % 2 ? "18" : "20";
+        t.type_lines({"1"});
+        t.wait_until([&] { return t.row(23).starts_with("N."); });
+        t.type(value);
+        t.wait_until([&] { return t.row(23).find(value) != std::string::npos; });
+        t.settle(std::chrono::milliseconds(5));
+        const std::string results_before = t.row(7).substr(54);
+        const auto start = clock_type::now();
+        t.type("\r");
+        t.wait_until([&] { return t.row(7).substr(54) != results_before; });
+        times.push_back(micros(clock_type::now() - start));
+        t.wait_until([&] { return t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
+        t.settle(std::chrono::milliseconds(5));
+    }
+    t.type_lines({"13"});
+    t.wait_exit();
+    return times;
+}
+
+double startup_time(const char* tbeam, const std::string& table)
+{
+    const auto start = clock_type::now();
+    PtySession t(tbeam, 25, 80, {}, args_for(table));
+    t.wait_until([&] { return t.row(23).find("IDENTIFICAZIONE") != std::string::npos && t.cursor_col() == 42; });
+    const double elapsed = micros(clock_type::now() - start);
+    t.type("\x04");
+    t.wait_exit();
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: table_bench TBEAM DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[2];
+    std::filesystem::create_directories(dir);
+    const std::string thousand = dir + "/mille.csv", ten_thousand = dir + "/diecimila.csv";
+
+    std::vector<double> with, without;
+    for (int i = 0; i < 4; ++i) {
+        write_table(thousand, 1000);
+        for (double t : change_times(argv[1], thousand, 10)) with.push_back(t);
+        for (double t : change_times(argv[1], "", 10)) without.push_back(t);
+    }
+    std::printf("change to the updated results: %.0f us with a table of 1,000 rows, %.0f us without (ratio %.2f)\n",
+                median(with), median(without), median(with) / median(without));
+
+    // The save alone, as the program makes it after a change.
+    write_table(thousand, 1000);
+    std::string error;
+    auto table = tbeam::table::TableFile::open(thousand, error);
+    if (!table) {
+        std::fprintf(stderr, "table_bench: %s\n", error.c_str());
+        return 1;
+    }
+    tbeam::CaseRecord record;
+    record.set_identifier("B500");
+    std::vector<double> saves;
+    for (int i = 0; i < 50; ++i) {
+        const float values[] = {30000.0f + static_cast<float>(i), 18, 2, 10, 40, 4, 1, 3, 900};
+        for (int k = 0; k <= tbeam::item::shear; ++k) record.set(k, values[k]);
+        const auto start = clock_type::now();
+        table->save(record, tbeam::check(record));
+        saves.push_back(micros(clock_type::now() - start));
+    }
+    table.reset();
+    std::printf("save of a case in a table of 1,000 rows (read, rewrite, fsync, rename): median %.0f us, max %.0f us\n",
+                median(saves), *std::max_element(saves.begin(), saves.end()));
+
+    write_table(ten_thousand, 10000);
+    std::vector<double> big, none;
+    for (int i = 0; i < 20; ++i) {
+        big.push_back(startup_time(argv[1], ten_thousand));
+        none.push_back(startup_time(argv[1], ""));
+    }
+    std::printf("start-up to the first screen: %.0f us with a table of 10,000 rows, %.0f us without (ratio %.2f)\n",
+                median(big), median(none), median(big) / median(none));
+    return 0;
+}
