@@ -169,13 +169,10 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
     }
 }
 
-bool Reader::read_record(Record& record)
+// The next line that is not empty, the byte-order mark taken off the
+// file's first.
+bool Reader::content_line(std::string& line, bool& newline)
 {
-    record.raw.clear();
-    record.windows_1252 = false;
-    std::string& line = line_buffer_;
-    bool newline = false;
-    // Empty lines are no records.
     for (;;) {
         if (!physical_line(line, newline)) return false;
         if (first_line_) {
@@ -186,8 +183,17 @@ bool Reader::read_record(Record& record)
                 line_start_ += 3;
             }
         }
-        if (!line.empty() && line != "\r") break;
+        if (!line.empty() && line != "\r") return true;
     }
+}
+
+bool Reader::read_record(Record& record)
+{
+    record.raw.clear();
+    record.windows_1252 = false;
+    std::string& line = line_buffer_;
+    bool newline = false;
+    if (!content_line(line, newline)) return false;
     record.line = line_;
     record.offset = line_start_;
     // The cells, across as many lines as a quoted field with line breaks
@@ -265,18 +271,7 @@ bool Reader::read_header(Record& header)
     // before its cells are split.
     std::string line;
     bool newline = false;
-    for (;;) {
-        if (!physical_line(line, newline)) return false;
-        if (first_line_) {
-            first_line_ = false;
-            if (line.rfind("\xef\xbb\xbf", 0) == 0) {
-                dialect_.byte_order_mark = true;
-                line.erase(0, 3);
-                line_start_ += 3;
-            }
-        }
-        if (!line.empty() && line != "\r") break;
-    }
+    if (!content_line(line, newline)) return false;
     dialect_.delimiter = delimiter_of(line);
     dialect_.line_end = !line.empty() && line.back() == '\r' && newline ? "\r\n" : "\n";
     // Read the line again as a record: put it back in front of the buffer.

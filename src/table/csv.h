@@ -75,6 +75,7 @@ public:
 
 private:
     bool physical_line(std::string& line, bool& ended_by_newline);
+    bool content_line(std::string& line, bool& newline);
     bool read_record(Record& record);
 
     std::FILE* in_;
