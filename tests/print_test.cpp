@@ -415,6 +415,17 @@ std::string printer_pending_jobs()
 TEST(PagePrinting, AQueueWithoutAModelForAPdfPrinterSendsItThePage)
 {
     const auto before = job_files();
+    // The printer also takes the IPP Everywhere queue's jobs: this test's
+    // is the one that is new.
+    const fs::path printed = servers / "printer" / "spool";
+    auto pdf_files = [&] {
+        std::set<fs::path> found;
+        for (const auto& e : fs::directory_iterator(printed)) {
+            if (e.path().extension() == ".pdf") found.insert(e.path());
+        }
+        return found;
+    };
+    const auto printed_before = pdf_files();
     PrintSession s(server_env("full"), "tbeam-ipp");
     s.term.type_lines({"11", "Solaio 2"});
     s.wait_for_item_prompt();
@@ -426,16 +437,14 @@ TEST(PagePrinting, AQueueWithoutAModelForAPdfPrinterSendsItThePage)
     EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "ipp.pdf").string()).out, "Page size"),
               "595.28 x 841.89 pts (A4)");
     // The printer got that page, and finished it.
-    const fs::path printed = servers / "printer" / "spool";
-    auto pdf_files = [&] {
-        std::vector<fs::path> found;
-        for (const auto& e : fs::directory_iterator(printed)) {
-            if (e.path().extension() == ".pdf") found.push_back(e.path());
+    auto new_pdf = [&] {
+        for (const fs::path& f : pdf_files()) {
+            if (!printed_before.count(f)) return f;
         }
-        return found;
+        return fs::path();
     };
-    ASSERT_TRUE(s.term.wait_until([&] { return !pdf_files().empty(); }, 10s));
-    EXPECT_EQ(contents(pdf_files().back()), new_jobs(before)[0]);
+    ASSERT_TRUE(s.term.wait_until([&] { return !new_pdf().empty(); }, 10s));
+    EXPECT_EQ(contents(new_pdf()), new_jobs(before)[0]);
     const std::string host = (servers / "full" / "cups.sock").string();
     EXPECT_TRUE(s.term.wait_until([&] { return run_tool("lpstat -h " + host + " -o tbeam-ipp").out.empty(); }, 10s));
     EXPECT_TRUE(s.term.wait_until([&] { return printer_pending_jobs().empty(); }, 10s)) << printer_pending_jobs();
