@@ -436,15 +436,16 @@ TEST(PagePrinting, AQueueWithoutAModelForAPdfPrinterSendsItThePage)
     // The printer's media default.
     EXPECT_EQ(info_value(run_tool("pdfinfo " + (servers / "ipp.pdf").string()).out, "Page size"),
               "595.28 x 841.89 pts (A4)");
-    // The printer got that page, and finished it.
-    auto new_pdf = [&] {
+    // The printer got that page as it was sent (another queue's job may
+    // reach it meanwhile), and finished it.
+    const std::string page = new_jobs(before)[0];
+    auto page_printed = [&] {
         for (const fs::path& f : pdf_files()) {
-            if (!printed_before.count(f)) return f;
+            if (!printed_before.count(f) && contents(f) == page) return true;
         }
-        return fs::path();
+        return false;
     };
-    ASSERT_TRUE(s.term.wait_until([&] { return !new_pdf().empty(); }, 10s));
-    EXPECT_EQ(contents(new_pdf()), new_jobs(before)[0]);
+    EXPECT_TRUE(s.term.wait_until(page_printed, 10s));
     const std::string host = (servers / "full" / "cups.sock").string();
     EXPECT_TRUE(s.term.wait_until([&] { return run_tool("lpstat -h " + host + " -o tbeam-ipp").out.empty(); }, 10s));
     EXPECT_TRUE(s.term.wait_until([&] { return printer_pending_jobs().empty(); }, 10s)) << printer_pending_jobs();
