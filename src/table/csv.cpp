@@ -238,8 +238,10 @@ bool Reader::read_record(Record& record)
                 ++i;
                 continue;
             }
-            // Unquoted: up to the next delimiter at once.
-            const std::size_t end = std::min(text.find(delimiter, i), text.size());
+            // Unquoted: up to the next delimiter at once (cells are short: a
+            // plain loop beats a call to memchr).
+            std::size_t end = i;
+            while (end < text.size() && text[end] != delimiter) ++end;
             if (cell->quoted) cell->unquoted.append(text.substr(i, end - i));
             i = end;
             if (i < text.size()) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -210,6 +211,8 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
         }
     }
     std::unordered_map<std::string, long> seen;
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) == 0) seen.reserve(static_cast<std::size_t>(st.st_size / 32));
     while (columns && reader.next(record)) {
         const std::size_t trave = columns->required(0);
         if (trave >= record.size()) continue;
