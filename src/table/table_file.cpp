@@ -7,6 +7,7 @@
 #include "table/csv.h"
 #include "table/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -190,43 +191,85 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
         return nullptr;
     }
     std::unique_ptr<TableFile> table(new TableFile(path, lock));
-    // Checked as it streams by, before the screen is taken: only each
-    // row's identifier is kept.
+    // Checked before the screen is taken: only each row's identifier is
+    // kept.
+    Snapshot s;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         if (errno == ENOENT) return table;
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
-    Reader reader(file);
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) s.bytes.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        error = path + ": " + std::strerror(EIO);
+        return nullptr;
+    }
+    if (s.bytes.empty()) return table;
+    std::FILE* in = fmemopen(s.bytes.data(), s.bytes.size(), "rb");
+    Reader reader(in);
     Record record;
     std::optional<Columns> columns;
     if (reader.read_header(record)) {
         std::string missing;
         columns = Columns::of(record, missing);
         if (!columns) {
-            std::fclose(file);
+            std::fclose(in);
             error = path + ": mancano le colonne " + missing;
             return nullptr;
         }
     }
     std::unordered_map<std::string, long> seen;
-    struct stat st {};
-    if (::fstat(::fileno(file), &st) == 0) seen.reserve(static_cast<std::size_t>(st.st_size / 32));
-    while (columns && reader.next(record)) {
-        const std::size_t trave = columns->required(0);
-        if (trave >= record.size()) continue;
-        std::string identifier = as_typed(record.utf8(trave));
-        if (identifier.empty()) continue;
-        const auto [at, fresh] = seen.emplace(std::move(identifier), record.line);
+    seen.reserve(s.bytes.size() / 32);
+    auto first_seen = [&](std::string identifier, long line) {
+        if (identifier.empty()) return true;
+        const auto [at, fresh] = seen.emplace(std::move(identifier), line);
         if (!fresh) {
-            std::fclose(file);
-            error = path + ":" + std::to_string(record.line) + ": TRAVE " + at->first + " gia' alla riga "
-                    + std::to_string(at->second);
+            error = path + ":" + std::to_string(line) + ": TRAVE " + at->first + " gia' alla riga " + std::to_string(at->second);
+        }
+        return fresh;
+    };
+    const std::size_t trave = columns ? columns->required(0) : 0;
+    const std::size_t after_header = record.end_offset();
+    if (columns && s.bytes.find('"', after_header) == std::string::npos) {
+        // No quotes past the header: a record is a line, and only the
+        // identifier's cell need be found in it.
+        std::fclose(in);
+        const char delimiter = reader.dialect().delimiter;
+        long line = 1 + static_cast<long>(std::count(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(after_header), '\n'));
+        std::size_t at = s.bytes.find('\n', after_header);
+        while (at != std::string::npos) {
+            const std::size_t begin = at + 1;
+            ++line;
+            at = s.bytes.find('\n', begin);
+            std::string_view text(s.bytes.data() + begin, (at == std::string::npos ? s.bytes.size() : at) - begin);
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            std::size_t cell_start = 0, cell = 0;
+            for (std::size_t i = 0; i < text.size() && cell < trave; ++i) {
+                if (text[i] == delimiter) {
+                    ++cell;
+                    cell_start = i + 1;
+                }
+            }
+            if (text.empty() || cell < trave) continue;
+            std::string_view value = text.substr(cell_start);
+            value = value.substr(0, std::min(value.find(delimiter), value.size()));
+            const std::string utf8 = valid_utf8(text) ? std::string(value) : windows_1252_to_utf8(value);
+            if (!first_seen(as_typed(utf8), line)) return nullptr;
+        }
+        return table;
+    }
+    while (columns && reader.next(record)) {
+        if (trave >= record.size()) continue;
+        if (!first_seen(as_typed(record.utf8(trave)), record.line)) {
+            std::fclose(in);
             return nullptr;
         }
     }
-    std::fclose(file);
+    std::fclose(in);
     if (!reader.error().empty()) {
         error = path + ":" + std::to_string(reader.error_line()) + ": " + reader.error();
         return nullptr;
