@@ -212,6 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\nT1;1;1;1;1;1;1;1;1;1\r\n\r\nT2;1;1;1;1;1;1;1;1;1\r\n"
                                    "Citt\xe0;1;1;1;1;1;1;1;1;1\r\nCitta';1;1;1;1;1;1;1;1;1\r\n",
                                    ":6: TRAVE Citta' gia' alla riga 5"},
+                      // A quote past the header: every cell read as a spreadsheet quotes it.
+                      RefusedTable{"DuplicateIdentifiersOneQuoted",
+                                   "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\n\"T1\";1;1;1;1;1;1;1;1;1\r\n"
+                                   "\"T\r\n2\";1;1;1;1;1;1;1;1;1\r\n T1 ;1;1;1;1;1;1;1;1;1\r\n",
+                                   ":5: TRAVE T1 gia' alla riga 2"},
                       RefusedTable{"QuoteNeverClosed", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\n\"T1;1\r\n", ":2: virgolette non chiuse"}),
     [](const auto& info) { return info.param.name; });
 
