@@ -39,7 +39,9 @@ struct Snapshot {
     std::vector<Row> rows;
 };
 
-bool read_snapshot(const std::string& path, Snapshot& s, std::string& error)
+// The whole file into `bytes`: false, with the reason, when it cannot be
+// read; a file that does not exist is read as empty.
+bool read_whole(const std::string& path, std::string& bytes, std::string& error)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -48,13 +50,19 @@ bool read_snapshot(const std::string& path, Snapshot& s, std::string& error)
         return false;
     }
     char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) s.bytes.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         error = path + ": " + std::strerror(EIO);
         return false;
     }
+    return true;
+}
+
+bool read_snapshot(const std::string& path, Snapshot& s, std::string& error)
+{
+    if (!read_whole(path, s.bytes, error)) return false;
     std::FILE* in = fmemopen(s.bytes.data(), s.bytes.size(), "rb");
     if (in == nullptr) {
         // fmemopen refuses an empty buffer: a table with nothing in it yet.
@@ -194,20 +202,7 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
     // Checked before the screen is taken: only each row's identifier is
     // kept.
     Snapshot s;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        if (errno == ENOENT) return table;
-        error = path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) s.bytes.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        error = path + ": " + std::strerror(EIO);
-        return nullptr;
-    }
+    if (!read_whole(path, s.bytes, error)) return nullptr;
     if (s.bytes.empty()) return table;
     std::FILE* in = fmemopen(s.bytes.data(), s.bytes.size(), "rb");
     Reader reader(in);
