@@ -62,6 +62,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	./$(BUILD)/bench/bench_stress_check
 	./$(BUILD)/bench/bench_report
+	./$(BUILD)/bench/bench_table_open
 	./$(BUILD)/bench/terminal_bench ./$(BUILD)/tbeam ./$(BUILD)/bench/bare_screen tests/cups/print-server
 	./$(BUILD)/bench/batch_bench ./$(BUILD)/tbeam ./$(BUILD)/bench/batch_floor ./$(BUILD)/bench/make_cases
 	./$(BUILD)/bench/table_bench ./$(BUILD)/tbeam $(BUILD)/table-bench

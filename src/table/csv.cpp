@@ -282,7 +282,7 @@ bool Reader::read_header(Record& header)
     std::vector<char> rest(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
     buffer_.assign(again.begin(), again.end());
     buffer_.insert(buffer_.end(), rest.begin(), rest.end());
-    if (buffer_.size() < (1u << 16)) buffer_.resize(1u << 16);
+    if (buffer_.size() < block_) buffer_.resize(block_);
     begin_ = 0;
     end_ = again.size() + rest.size();
     --line_;

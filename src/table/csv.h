@@ -56,8 +56,10 @@ private:
 
 class Reader {
 public:
-    // `in` is read from where it stands; the reader does not close it.
-    explicit Reader(std::FILE* in) : in_(in) {}
+    // `in` is read from where it stands, `block` bytes at a time (large for
+    // a table read through, small where only its header is wanted); the
+    // reader does not close it.
+    explicit Reader(std::FILE* in, std::size_t block = std::size_t{1} << 16) : in_(in), block_(block), buffer_(block) {}
 
     // The header, the first non-empty line, whose delimiter, line end and
     // byte-order mark the rest of the table is read and written with.
@@ -86,7 +88,8 @@ private:
     std::uint64_t line_start_ = 0;  // where the last line read began
     std::string error_;
     long error_line_ = 0;
-    std::vector<char> buffer_ = std::vector<char>(1 << 16);
+    std::size_t block_;
+    std::vector<char> buffer_;
     std::string line_buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

@@ -5,6 +5,7 @@
 #include "format/print_format.h"
 #include "table/case_table.h"
 #include "table/csv.h"
+#include "table/identifier_set.h"
 #include "table/output_file.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <unordered_map>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -179,6 +179,145 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
     return changes;
 }
 
+// What an identifier's cell says as the keyboard types it. Printable ASCII
+// with no space at either end, as most tables hold, is that already; the
+// rest is decoded as its line is (UTF-8, or Windows-1252 where the line is
+// not UTF-8) into `decoded`.
+std::string_view typed_identifier(std::string_view cell, std::string_view line, std::string& decoded)
+{
+    bool plain = !cell.empty() && cell.front() != ' ' && cell.back() != ' ';
+    for (const char c : cell) plain = plain && c >= 0x20 && c <= 0x7e;
+    if (plain) return cell;
+    decoded = as_typed(valid_utf8(line) ? std::string(cell) : windows_1252_to_utf8(cell));
+    return decoded;
+}
+
+enum class Scan { whole, stopped, quoted, failed };
+
+// The identifiers of rows that are each one line, as where no quote follows
+// the header: the file read through a small buffer from `from`, where the
+// header's line ends (the line `line`), each row's identifier cell found
+// without splitting the rest of it. `quoted` as soon as a quote is read,
+// before the lines of that block are seen: `line` is then the last line
+// whose row went to `each`, every one of them a line without a quote.
+// `expect` hears how many rows there may be, judged from the first lines.
+template <class Each, class Expect>
+Scan scan_lines(int fd, std::uint64_t from, long& line, char delimiter, std::size_t trave, Each&& each, Expect&& expect)
+{
+    std::vector<char> buffer(std::size_t{1} << 14);
+    std::size_t begin = 0, end = 0;  // the bytes read and not yet seen
+    std::uint64_t offset = from;
+    bool at_end = false, header_line = true;
+    std::string decoded;
+    for (;;) {
+        const char* start = buffer.data() + begin;
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end - begin));
+        if (newline == nullptr && !at_end) {
+            // The part of a line read so far to the front, and more after it.
+            std::memmove(buffer.data(), start, end - begin);
+            end -= begin;
+            begin = 0;
+            if (end == buffer.size()) buffer.resize(2 * buffer.size());
+            const ssize_t n = ::pread(fd, buffer.data() + end, buffer.size() - end, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return Scan::failed;
+            }
+            if (std::memchr(buffer.data() + end, '"', static_cast<std::size_t>(n)) != nullptr) return Scan::quoted;
+            if (offset == from && n > 0) {
+                struct stat status;
+                const auto lines = std::count(buffer.data(), buffer.data() + n, '\n');
+                if (lines > 0 && ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > from) {
+                    expect(static_cast<std::size_t>((static_cast<std::uint64_t>(status.st_size) - from) / static_cast<std::uint64_t>(n)
+                                                    * static_cast<std::uint64_t>(lines)));
+                }
+            }
+            at_end = n == 0;
+            end += static_cast<std::size_t>(n);
+            offset += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        std::string_view text(start, newline != nullptr ? static_cast<std::size_t>(newline - start) : end - begin);
+        begin = newline != nullptr ? begin + text.size() + 1 : end;
+        if (header_line) {
+            header_line = false;
+        } else {
+            ++line;
+            if (newline != nullptr && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+            std::size_t cell_begin = 0;
+            for (std::size_t k = 0; k < trave && cell_begin != std::string_view::npos; ++k) {
+                const std::size_t next = text.find(delimiter, cell_begin);
+                cell_begin = next == std::string_view::npos ? next : next + 1;
+            }
+            // An empty line is no row; a row without that cell has no
+            // identifier.
+            if (!text.empty() && cell_begin != std::string_view::npos) {
+                const std::string_view cell = text.substr(cell_begin, text.find(delimiter, cell_begin) - cell_begin);
+                if (!each(typed_identifier(cell, text, decoded), line)) return Scan::stopped;
+            }
+        }
+        if (newline == nullptr) return Scan::whole;
+    }
+}
+
+// Every row's identifier as the keyboard types it, with the line where the
+// row begins, to `each` until it returns false; how many rows there may be
+// to `expect`, where that can be judged at once. False, with `error` set
+// ("FILE: ..." or "FILE:LINE: ..."), when the table cannot be read or its
+// header lacks a column; a table that does not exist has no rows.
+template <class Each, class Expect>
+bool for_each_identifier(const std::string& path, std::string& error, Each&& each, Expect&& expect)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        if (errno == ENOENT) return true;
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Small blocks: the rows are read by scan_lines, unless a quote asks
+    // for the reader.
+    Reader reader(in, std::size_t{1} << 12);
+    Record record;
+    auto read_fault = [&] {
+        error = path + ":" + std::to_string(reader.error_line()) + ": " + reader.error();
+        std::fclose(in);
+        return false;
+    };
+    if (!reader.read_header(record)) {
+        if (!reader.error().empty()) return read_fault();
+        std::fclose(in);
+        return true;
+    }
+    std::string missing;
+    const auto columns = Columns::of(record, missing);
+    if (!columns) {
+        error = path + ": mancano le colonne " + missing;
+        std::fclose(in);
+        return false;
+    }
+    const std::size_t trave = columns->required(0);
+    long seen_to = record.line + static_cast<long>(std::count(record.raw.begin(), record.raw.end(), '\n'));
+    switch (scan_lines(fileno(in), record.end_offset(), seen_to, reader.dialect().delimiter, trave, each, expect)) {
+    case Scan::whole:
+    case Scan::stopped: std::fclose(in); return true;
+    case Scan::failed:
+        error = path + ": " + std::strerror(errno);
+        std::fclose(in);
+        return false;
+    case Scan::quoted: break;
+    }
+    // A quote may join lines into one row: the rows read whole, from the
+    // header on, as the reader stands; those seen already are not given
+    // again.
+    while (reader.next(record)) {
+        if (record.line <= seen_to || trave >= record.size()) continue;
+        if (!each(std::string_view(as_typed(record.utf8(trave))), record.line)) break;
+    }
+    if (!reader.error().empty()) return read_fault();
+    std::fclose(in);
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string& error)
@@ -199,74 +338,32 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
         return nullptr;
     }
     std::unique_ptr<TableFile> table(new TableFile(path, lock));
-    // Checked before the screen is taken: only each row's identifier is
-    // kept.
-    Snapshot s;
-    if (!read_whole(path, s.bytes, error)) return nullptr;
-    if (s.bytes.empty()) return table;
-    std::FILE* in = fmemopen(s.bytes.data(), s.bytes.size(), "rb");
-    Reader reader(in);
-    Record record;
-    std::optional<Columns> columns;
-    if (reader.read_header(record)) {
-        std::string missing;
-        columns = Columns::of(record, missing);
-        if (!columns) {
-            std::fclose(in);
-            error = path + ": mancano le colonne " + missing;
-            return nullptr;
-        }
-    }
-    std::unordered_map<std::string, long> seen;
-    seen.reserve(s.bytes.size() / 32);
-    auto first_seen = [&](std::string identifier, long line) {
-        if (identifier.empty()) return true;
-        const auto [at, fresh] = seen.emplace(std::move(identifier), line);
-        if (!fresh) {
-            error = path + ":" + std::to_string(line) + ": TRAVE " + at->first + " gia' alla riga " + std::to_string(at->second);
-        }
-        return fresh;
-    };
-    const std::size_t trave = columns ? columns->required(0) : 0;
-    const std::size_t after_header = record.end_offset();
-    if (columns && s.bytes.find('"', after_header) == std::string::npos) {
-        // No quotes past the header: a record is a line, and only the
-        // identifier's cell need be found in it.
-        std::fclose(in);
-        const char delimiter = reader.dialect().delimiter;
-        long line = 1 + static_cast<long>(std::count(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(after_header), '\n'));
-        std::size_t at = s.bytes.find('\n', after_header);
-        while (at != std::string::npos) {
-            const std::size_t begin = at + 1;
-            ++line;
-            at = s.bytes.find('\n', begin);
-            std::string_view text(s.bytes.data() + begin, (at == std::string::npos ? s.bytes.size() : at) - begin);
-            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-            std::size_t cell_start = 0, cell = 0;
-            for (std::size_t i = 0; i < text.size() && cell < trave; ++i) {
-                if (text[i] == delimiter) {
-                    ++cell;
-                    cell_start = i + 1;
-                }
-            }
-            if (text.empty() || cell < trave) continue;
-            std::string_view value = text.substr(cell_start);
-            value = value.substr(0, std::min(value.find(delimiter), value.size()));
-            const std::string utf8 = valid_utf8(text) ? std::string(value) : windows_1252_to_utf8(value);
-            if (!first_seen(as_typed(utf8), line)) return nullptr;
-        }
-        return table;
-    }
-    while (columns && reader.next(record)) {
-        if (trave >= record.size()) continue;
-        if (!first_seen(as_typed(record.utf8(trave)), record.line)) {
-            std::fclose(in);
-            return nullptr;
-        }
-    }
-    std::fclose(in);
-    if (!reader.error().empty()) {
-        error = path + ":" + std::to_string(reader.error_line()) + ": " + reader.error();
+    // Checked before the screen is taken: a header with every column, no
+    // identifier twice. Only the identifiers are kept, and only while the
+    // check lasts.
+    IdentifierSet seen;
+    std::string twice;
+    long twice_at = 0;
+    const bool read = for_each_identifier(path, error, [&](std::string_view identifier, long line) {
+        if (identifier.empty() || seen.insert(identifier)) return true;
+        twice = identifier;
+        twice_at = line;
+        return false;
+    }, [&](std::size_t rows) {
+        // Room from the start, so that no identifier is moved as they come;
+        // no more than a large building's, whatever the first lines say.
+        seen.reserve(std::min<std::size_t>(rows, std::size_t{1} << 16));
+    });
+    if (!read) return nullptr;
+    if (!twice.empty()) {
+        // Where it was first: read again, since the check keeps no lines.
+        long first_at = 0;
+        for_each_identifier(path, error, [&](std::string_view identifier, long line) {
+            if (identifier != twice) return true;
+            first_at = line;
+            return false;
+        }, [](std::size_t) {});
+        error = path + ":" + std::to_string(twice_at) + ": TRAVE " + twice + " gia' alla riga " + std::to_string(first_at);
         return nullptr;
     }
     return table;

@@ -1,0 +1,37 @@
+// The identifiers of a table's rows, to find one held twice. A table's check
+// at start-up sees every identifier once, so this keeps them compactly: the
+// keys end to end in one string, and a flat table of where each begins,
+// rather than a node and a string a key; a byte of each key's hash beside
+// it, so that a probe rarely compares a key.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tbeam::table {
+
+class IdentifierSet {
+public:
+    // False, and nothing added, when the set already holds `identifier`.
+    // An identifier never holds a NUL: the keyboard's rules drop them.
+    bool insert(std::string_view identifier);
+    std::size_t size() const { return count_; }
+    // Room for about `count` identifiers, so that filling it moves none.
+    void reserve(std::size_t count);
+
+private:
+    std::size_t slot_for(std::string_view identifier, std::size_t hash) const;
+    void rehash(std::size_t capacity);
+
+    std::string keys_;                  // each key followed by a NUL
+    // Where a slot's key begins in keys_: set only where its tag is not 0,
+    // so the table is never filled in advance.
+    std::unique_ptr<std::size_t[]> slots_;
+    std::vector<unsigned char> tags_;  // a slot's hash in brief, 0 for an empty slot
+    std::size_t count_ = 0;
+};
+
+}  // namespace tbeam::table
