@@ -210,6 +210,14 @@ TEST_F(BatchTest, ARowWithMoreCellsKeepsThemAfterTheNote)
     EXPECT_EQ(lines(r.out)[1], "T1;300;900;18;2;10;40;4;1;3;;;;;;;la riga ha 12 celle, l'intestazione 10;extra;more");
 }
 
+TEST_F(BatchTest, ANoteThatQuotesTheDelimiterIsQuotedItself)
+{
+    const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;\"1;8\";2;10;40;4;1;3\n");
+    const Outcome r = run({"--batch", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out)[1], "T1;300;900;\"1;8\";2;10;40;4;1;3;;;;;;;\"colonna h: '1;8' non e' un numero\"");
+}
+
 TEST_F(BatchTest, ItsOwnOutputReadAgainGivesTheSameBytes)
 {
     for (const std::string& table :

@@ -76,16 +76,14 @@ public:
             const table::Case c = table::read_case(*columns, row);
             if (c.note.empty()) {
                 const StressResults results = check(c.record);
-                table::result_cells(&results, {}, dialect.decimal_mark(), results_);
-                table::output_row(*columns, row, results_, dialect, line_);
+                table::output_row(*columns, row, &results, {}, dialect, line_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_checked(c.record, results);
             } else {
                 refused = true;
                 const std::string shown = row.windows_1252 ? table::windows_1252_to_utf8(c.note) : c.note;
                 std::fprintf(errors_, "tbeam: %s:%ld: %s\n", options_.table.c_str(), row.line, shown.c_str());
-                table::result_cells(nullptr, c.note, dialect.decimal_mark(), results_);
-                table::output_row(*columns, row, results_, dialect, line_);
+                table::output_row(*columns, row, nullptr, c.note, dialect, line_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note));
             }
@@ -123,9 +121,8 @@ private:
     table::OutputFile output_;
     table::OutputFile booklet_file_;
     std::optional<Booklet> booklet_;
-    // Each row's, their storage kept from row to row.
+    // Each row's, its storage kept from row to row.
     std::string line_;
-    std::array<std::string, 7> results_;
 };
 
 }  // namespace

@@ -110,25 +110,34 @@ Case read_case(const Columns& columns, const Record& row)
     return c;
 }
 
-void result_cells(const StressResults* r, const std::string& note, char decimal_mark, std::array<std::string, 7>& cells)
+namespace {
+
+// The figures of the result columns, in their order; the note follows them.
+std::array<float, 6> result_figures(const StressResults& r)
 {
-    for (std::string& c : cells) c.clear();
-    if (r != nullptr) {
-        const float values[] = {r->x, r->sigma_cls, r->tau_cls, r->sigma_af_prime, r->sigma_af, r->tau_z};
-        for (std::size_t i = 0; i < 6; ++i) append_shortest(cells[i], values[i], decimal_mark);
-    }
-    cells[6] = note;
+    return {r.x, r.sigma_cls, r.tau_cls, r.sigma_af_prime, r.sigma_af, r.tau_z};
 }
+
+}  // namespace
 
 std::array<std::string, 7> result_cells(const StressResults* r, const std::string& note, char decimal_mark)
 {
     std::array<std::string, 7> cells;
-    result_cells(r, note, decimal_mark, cells);
+    if (r != nullptr) {
+        const auto figures = result_figures(*r);
+        for (std::size_t i = 0; i < figures.size(); ++i) append_shortest(cells[i], figures[i], decimal_mark);
+    }
+    cells[6] = note;
     return cells;
 }
 
-void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
-                const Dialect& dialect, std::string& out)
+namespace {
+
+// A row as the results table has it, `append_results` adding the seven
+// result cells, each after its delimiter. A row always has cells before
+// them: the required columns at least.
+template <class AppendResults>
+void build_row(const Columns& columns, const Record& row, const Dialect& dialect, std::string& out, AppendResults&& append_results)
 {
     const char delimiter = dialect.delimiter;
     out.clear();
@@ -156,7 +165,7 @@ void output_row(const Columns& columns, const Record& row, const std::array<std:
             for (std::size_t i = 0; i < kept; ++i) add_raw(row.raw_cell(i));
         }
         for (std::size_t i = kept; i < columns.count(); ++i) add_raw("");
-        for (const std::string& cell : results) add(cell);
+        append_results(out);
         for (std::size_t i = kept; i < row.size(); ++i) add_raw(row.raw_cell(i));
         return;
     }
@@ -166,8 +175,41 @@ void output_row(const Columns& columns, const Record& row, const std::array<std:
         if (columns.is_result(i)) continue;
         add(i < row.size() ? row.text(i) : std::string_view());
     }
-    for (const std::string& cell : results) add(cell);
+    append_results(out);
     for (std::size_t i = columns.count(); i < row.size(); ++i) add(row.text(i));
+}
+
+}  // namespace
+
+void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
+                const Dialect& dialect, std::string& out)
+{
+    build_row(columns, row, dialect, out, [&](std::string& o) {
+        for (const std::string& cell : results) {
+            o += dialect.delimiter;
+            append_cell(o, cell, dialect.delimiter);
+        }
+    });
+}
+
+void output_row(const Columns& columns, const Record& row, const StressResults* results, std::string_view note,
+                const Dialect& dialect, std::string& out)
+{
+    build_row(columns, row, dialect, out, [&](std::string& o) {
+        // A figure never needs quotes: digits, a sign, an exponent, n.d. and
+        // a decimal comma only where the cells are split by ';'.
+        const char delimiter = dialect.delimiter;
+        if (results != nullptr) {
+            for (const float figure : result_figures(*results)) {
+                o += delimiter;
+                append_shortest(o, figure, dialect.decimal_mark());
+            }
+        } else {
+            o.append(result_columns.size() - 1, delimiter);
+        }
+        o += delimiter;
+        append_cell(o, note, delimiter);
+    });
 }
 
 std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,

@@ -64,8 +64,6 @@ Case read_case(const Columns& columns, const Record& row);
 // shortest decimal that reads back as the same float, with the table's
 // decimal mark; the note. A row not checked has only its note.
 std::array<std::string, 7> result_cells(const StressResults* results, const std::string& note, char decimal_mark);
-// The same into `cells`, which keep their storage from row to row.
-void result_cells(const StressResults* results, const std::string& note, char decimal_mark, std::array<std::string, 7>& cells);
 
 // The header or a row as the results table has it: the input's cells, then
 // the seven result cells (`results`: the names, for the header). Without
@@ -76,6 +74,10 @@ std::string output_row(const Columns& columns, const Record& row, const std::arr
                        const Dialect& dialect);
 // The same into `out`, which keeps its storage from row to row.
 void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
+                const Dialect& dialect, std::string& out);
+// A row with its results (nothing for a row not checked) and its note, as
+// result_cells makes them, without making them first.
+void output_row(const Columns& columns, const Record& row, const StressResults* results, std::string_view note,
                 const Dialect& dialect, std::string& out);
 
 }  // namespace tbeam::table
