@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -132,6 +137,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"BareExponent", "1e", false, 0}, ParseCase{"Hexadecimal", "0x10", false, 0},
                     ParseCase{"Infinity", "inf", false, 0}, ParseCase{"NotANumber", "nan", false, 0}),
     [](const auto& info) { return info.param.name; });
+
+// Every decimal read is the float nearest to it, however it is read: short
+// ones and long ones, both marks, signs, leading zeros, every place of the
+// mark, against the standard library's reading of the same decimal.
+TEST(ParseNumberRounding, EveryDecimalIsTheNearestFloat)
+{
+    std::mt19937 random(20261224);
+    for (int n = 0; n < 300000; ++n) {
+        const int length = 1 + static_cast<int>(random() % 12);
+        std::string digits;
+        for (int k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
+        const std::size_t mark = random() % (digits.size() + 1);
+        std::string point = digits;
+        if (mark < digits.size()) point.insert(mark, 1, '.');
+        if (random() % 4 == 0) point.insert(0, 1, '-');
+        float expected = 0.0f;
+        std::from_chars(point.data(), point.data() + point.size(), expected);
+        std::string comma = point;
+        std::replace(comma.begin(), comma.end(), '.', ',');
+        for (const std::string& typed : {point, comma}) {
+            const auto parsed = parse_number(typed);
+            ASSERT_TRUE(parsed.has_value()) << typed;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(*parsed), std::bit_cast<std::uint32_t>(expected)) << typed;
+        }
+    }
+}
 
 TEST(PrintFormat, WholeCutsTowardZeroWithoutOverflow)
 {

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace tbeam {
@@ -11,6 +13,13 @@ namespace tbeam {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal of at most this many digits, as nearly every entry and cell
+// is, has an integer part below 2^24: exact in a float.
+constexpr std::size_t exact_digits = 7;
+// The powers of ten a float holds exactly: 10^10 is 2^10 * 5^10, and 5^10
+// is below 2^24; 5^11 is not.
+constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
 }  // namespace
 
@@ -25,25 +34,42 @@ std::optional<float> parse_number(std::string_view text)
     // "inf", "nan" and the locale's own decimal point.
     std::size_t i = 0;
     std::size_t comma = std::string_view::npos;
+    // Every digit read, and the first few as one integer.
+    std::size_t digits = 0;
+    std::uint32_t digit_value = 0;
     auto take_digits = [&] {
         const std::size_t start = i;
-        while (i < body.size() && is_digit(body[i])) ++i;
+        for (; i < body.size() && is_digit(body[i]); ++i) {
+            if (digits++ < exact_digits) digit_value = 10 * digit_value + static_cast<std::uint32_t>(body[i] - '0');
+        }
         return i - start;
     };
+    const bool negative = !body.empty() && body[0] == '-';
     if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
-    std::size_t digits = take_digits();
+    take_digits();
+    std::size_t decimals = 0;
     if (i < body.size() && (body[i] == '.' || body[i] == ',')) {
         if (body[i] == ',') comma = i;
         ++i;
-        digits += take_digits();
+        decimals = take_digits();
     }
     if (digits == 0) return std::nullopt;
+    bool exponent = false;
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        exponent = true;
         ++i;
         if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
         if (take_digits() == 0) return std::nullopt;
     }
     if (i != body.size()) return std::nullopt;
+
+    // A short decimal is its digits, exact, over an exact power of ten: one
+    // division, rounded once, which is the float nearest the decimal, as
+    // from_chars would give it.
+    if (!exponent && digits <= exact_digits && decimals < std::size(exact_powers_of_ten)) {
+        const float value = static_cast<float>(digit_value) / exact_powers_of_ten[decimals];
+        return negative ? -value : value;
+    }
 
     // The decimal comma as a point, in a copy only where there is one; a
     // leading + is the grammar's, not from_chars's.
