@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,32 +42,39 @@ std::vector<std::string> args_for(const std::string& table)
     return table.empty() ? std::vector<std::string>{} : std::vector<std::string>{table};
 }
 
-// Enter of a new depth to the new X on the screen, alternately 20 and 18.
-std::vector<double> change_times(const char* tbeam, const std::string& table, int rounds)
+// A program with the typical case typed in, at the change menu.
+std::unique_ptr<PtySession> typical_session(const char* tbeam, const std::string& table)
 {
-    PtySession t(tbeam, 25, 80, {}, args_for(table));
-    t.wait_until([&] { return t.row(23).find("IDENTIFICAZIONE") != std::string::npos; });
-    t.type_lines({"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    auto t = std::make_unique<PtySession>(tbeam, 25, 80, std::vector<std::string>{}, args_for(table));
+    t->wait_until([&] { return t->row(23).find("IDENTIFICAZIONE") != std::string::npos; });
+    t->type_lines({"T1", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    t->wait_until([&] { return t->row(23).starts_with(" NUMERO") && t->cursor_col() == 42; });
+    return t;
+}
+
+// Enter of a new depth to the new X on the screen; the program back at the
+// menu and its save done before the next.
+double change_time(PtySession& t, const char* value)
+{
+    t.type_lines({"1"});
+    t.wait_until([&] { return t.row(23).starts_with("N."); });
+    t.type(value);
+    t.wait_until([&] { return t.row(23).find(value) != std::string::npos; });
+    t.settle(std::chrono::milliseconds(5));
+    const std::string results_before = t.row(7).substr(54);
+    const auto start = clock_type::now();
+    t.type("\r");
+    t.wait_until([&] { return t.row(7).substr(54) != results_before; });
+    const double elapsed = micros(clock_type::now() - start);
     t.wait_until([&] { return t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        const char* value = r % 2 ? "18" : "20";
-        t.type_lines({"1"});
-        t.wait_until([&] { return t.row(23).starts_with("N."); });
-        t.type(value);
-        t.wait_until([&] { return t.row(23).find(value) != std::string::npos; });
-        t.settle(std::chrono::milliseconds(5));
-        const std::string results_before = t.row(7).substr(54);
-        const auto start = clock_type::now();
-        t.type("\r");
-        t.wait_until([&] { return t.row(7).substr(54) != results_before; });
-        times.push_back(micros(clock_type::now() - start));
-        t.wait_until([&] { return t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
-        t.settle(std::chrono::milliseconds(5));
-    }
+    t.settle(std::chrono::milliseconds(5));
+    return elapsed;
+}
+
+void end_session(PtySession& t)
+{
     t.type_lines({"13"});
     t.wait_exit();
-    return times;
 }
 
 double startup_time(const char* tbeam, const std::string& table)
@@ -92,14 +100,26 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir);
     const std::string thousand = dir + "/mille.csv", ten_thousand = dir + "/diecimila.csv";
 
-    std::vector<double> with, without;
+    // Two programs side by side, one on a table, one without, a change in
+    // each in turn (alternately 20 and 18), so that the machine's drift
+    // touches both alike: the ratio pair by pair.
+    std::vector<double> with, without, change_ratios;
     for (int i = 0; i < 4; ++i) {
         write_table(thousand, 1000);
-        for (double t : change_times(argv[1], thousand, 10)) with.push_back(t);
-        for (double t : change_times(argv[1], "", 10)) without.push_back(t);
+        auto on_table = typical_session(argv[1], thousand);
+        auto alone = typical_session(argv[1], "");
+        for (int r = 0; r < 20; ++r) {
+            const char* value = r % 2 ? "18" : "20";
+            with.push_back(change_time(*on_table, value));
+            without.push_back(change_time(*alone, value));
+            change_ratios.push_back(with.back() / without.back());
+        }
+        end_session(*on_table);
+        end_session(*alone);
     }
-    std::printf("change to the updated results: %.0f us with a table of 1,000 rows, %.0f us without (ratio %.2f)\n",
-                median(with), median(without), median(with) / median(without));
+    std::printf("change to the updated results: %.0f us with a table of 1,000 rows, %.0f us without "
+                "(ratio of medians %.2f, median ratio of %zu pairs %.2f)\n",
+                median(with), median(without), median(with) / median(without), change_ratios.size(), median(change_ratios));
 
     // The save alone, as the program makes it after a change.
     write_table(thousand, 1000);
@@ -124,12 +144,14 @@ int main(int argc, char** argv)
                 median(saves), *std::max_element(saves.begin(), saves.end()));
 
     write_table(ten_thousand, 10000);
-    std::vector<double> big, none;
-    for (int i = 0; i < 20; ++i) {
+    std::vector<double> big, none, startup_ratios;
+    for (int i = 0; i < 40; ++i) {
         big.push_back(startup_time(argv[1], ten_thousand));
         none.push_back(startup_time(argv[1], ""));
+        startup_ratios.push_back(big.back() / none.back());
     }
-    std::printf("start-up to the first screen: %.0f us with a table of 10,000 rows, %.0f us without (ratio %.2f)\n",
-                median(big), median(none), median(big) / median(none));
+    std::printf("start-up to the first screen: %.0f us with a table of 10,000 rows, %.0f us without "
+                "(ratio of medians %.2f, median ratio of %zu pairs %.2f)\n",
+                median(big), median(none), median(big) / median(none), startup_ratios.size(), median(startup_ratios));
     return 0;
 }
