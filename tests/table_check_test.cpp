@@ -1,6 +1,9 @@
 // A table of cases checked as the program opens it: a header with every
 // column, no identifier on two rows, and where each fault lies; the set of
 // identifiers the check keeps.
+#include "format/italian_text.h"
+#include "table/case_table.h"
+#include "table/csv.h"
 #include "table/identifier_set.h"
 #include "table/table_file.h"
 
@@ -8,8 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tbeam::table {
 namespace {
@@ -71,13 +77,15 @@ struct CheckCase {
     friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class TableCheck : public ::testing::TestWithParam<CheckCase> {
+class TableFolder : public ::testing::Test {
 protected:
     fs::path dir = fs::path(::testing::TempDir()) / ("tbeam-check-" + std::to_string(getpid()));
     fs::path table = dir / "travi.csv";
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };
+
+class TableCheck : public TableFolder, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(TableCheck, OpensOrSaysWhereTheFaultLies)
 {
@@ -122,6 +130,81 @@ INSTANTIATE_TEST_SUITE_P(
                   ":5004: TRAVE B4999 gia' alla riga 5001"},
         CheckCase{"AQuoteNeverClosed", header + plain_rows(10) + "\"T1;1\r\n", ":12: virgolette non chiuse"}),
     [](const auto& info) { return info.param.name; });
+
+// The first identifier held twice, as reading the table record by record
+// finds it: "LINE: TRAVE ID gia' alla riga FIRST", or empty.
+std::string first_twice_by_records(const std::string& bytes)
+{
+    std::FILE* in = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    Reader reader(in);
+    Record record;
+    std::string found;
+    if (reader.read_header(record)) {
+        std::string missing;
+        const std::size_t trave = Columns::of(record, missing)->required(0);
+        std::map<std::string, long> first;
+        while (found.empty() && reader.next(record)) {
+            if (trave >= record.size()) continue;
+            const std::string identifier = as_typed(record.utf8(trave));
+            if (identifier.empty()) continue;
+            const auto [at, fresh] = first.emplace(identifier, record.line);
+            if (!fresh) found = ":" + std::to_string(record.line) + ": TRAVE " + identifier + " gia' alla riga " + std::to_string(at->second);
+        }
+    }
+    std::fclose(in);
+    return found;
+}
+
+// Tables made at random from cells that matter to the check (spaces
+// around, accents in either encoding, empty and short rows, CR or not, the
+// identifier's column anywhere) and now and then a quote, long enough to
+// cross the check's blocks: the check finds the same first identifier
+// twice, on the same lines, as reading record by record does.
+TEST_F(TableFolder, TheCheckFindsWhatReadingRecordByRecordFinds)
+{
+    std::mt19937 random(1224);
+    const std::vector<std::string> identifiers = {"T1", " T1", "T1 ", "Citt\xe0", "Citta'", "Citt\xc3\xa0", "B 2", "", "  "};
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t trave = random() % 3;
+        std::vector<std::string> names = {"Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af"};
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(trave), "TRAVE");
+        std::string bytes;
+        const std::string end = random() % 2 ? "\r\n" : "\n";
+        for (std::size_t i = 0; i < names.size(); ++i) bytes += (i > 0 ? ";" : "") + names[i];
+        bytes += end;
+        const int rows = static_cast<int>(random() % 3000);
+        // Where a quote first comes, in a third of the tables: anywhere, so
+        // that the check has often seen many rows before it.
+        const int first_quote = random() % 3 == 0 ? static_cast<int>(random() % (rows + 1)) : rows;
+        for (int r = 0; r < rows; ++r) {
+            // In thousandths: empty lines, the few identifiers that make
+            // one twice, rows too short, quotes past the first.
+            const unsigned kind = random() % 1000;
+            if (kind < 30) {
+                bytes += end;
+                continue;
+            }
+            std::string identifier = kind < 33 ? identifiers[random() % identifiers.size()] : beam(static_cast<int>(random() % 10000000));
+            if (r == first_quote || (r > first_quote && kind >= 950)) identifier = "\"" + identifier + "\r\n\"";
+            std::string row;
+            const std::size_t cells = kind < 100 ? random() % 3 : names.size();
+            for (std::size_t i = 0; i < cells; ++i) {
+                if (i > 0) row += ';';
+                row += i == trave ? identifier : std::to_string(random() % 1000);
+            }
+            bytes += row + end;
+        }
+        std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+        std::string error;
+        const auto opened = TableFile::open(table.string(), error);
+        const std::string expected = first_twice_by_records(bytes);
+        if (expected.empty()) {
+            EXPECT_NE(opened, nullptr) << "round " << round << ": " << error;
+        } else {
+            EXPECT_EQ(error, table.string() + expected) << "round " << round;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tbeam::table
