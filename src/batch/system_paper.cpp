@@ -1,7 +1,8 @@
 #include "batch/system_paper.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <string>
 
 namespace tbeam {
@@ -14,13 +15,26 @@ Paper named(std::string name)
     return name == "letter" ? Paper::letter : Paper::a4;
 }
 
+// A line without its line end; false at the end of the file. Read with C
+// streams: the C++ file streams would bring the whole of the C++ locale
+// machinery into the program, and a megabyte to map and relocate at every
+// start, for a file of one word.
+bool read_line(std::FILE* file, std::string& line)
+{
+    line.clear();
+    int c = 0;
+    while ((c = std::getc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    return c != EOF || !line.empty();
+}
+
 }  // namespace
 
-Paper system_paper()
+Paper system_paper(const char* papersize_file)
 {
     if (const char* env = std::getenv("PAPERSIZE"); env != nullptr && *env != '\0') return named(env);
-    std::ifstream file("/etc/papersize");
-    for (std::string line; std::getline(file, line);) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(papersize_file, "r"), std::fclose);
+    if (!file) return Paper::a4;
+    for (std::string line; read_line(file.get(), line);) {
         // Comments and blank lines are passed over.
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;

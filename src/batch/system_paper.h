@@ -7,6 +7,7 @@
 
 namespace tbeam {
 
-Paper system_paper();
+// `papersize_file` is the system's own but for tests.
+Paper system_paper(const char* papersize_file = "/etc/papersize");
 
 }  // namespace tbeam
