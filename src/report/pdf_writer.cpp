@@ -215,19 +215,20 @@ std::string numbered(std::size_t number, const std::string& object)
     return std::to_string(number) + " 0 obj\n" + object + "\nendobj\n";
 }
 
-// The cross-reference table of objects 1 to offsets.size() and the trailer.
-std::string xref_and_trailer(const std::vector<std::uint64_t>& offsets, std::uint64_t xref, std::size_t root,
-                             std::size_t info)
+// The cross-reference table of objects 1 to offsets.size() and the trailer,
+// to `put` a piece at a time: a booklet's table is as long as its pages.
+template <class Put>
+void put_xref_and_trailer(const std::vector<std::uint64_t>& offsets, std::uint64_t xref, std::size_t root, std::size_t info,
+                          Put&& put)
 {
-    std::string out = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    put("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
     for (const std::uint64_t offset : offsets) {
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-        out += entry;
+        const int length = std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+        put(std::string_view(entry, static_cast<std::size_t>(length)));
     }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root " + ref(root) + " /Info " + ref(info)
-           + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    put("trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root " + ref(root) + " /Info " + ref(info)
+        + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
 }
 
 }  // namespace
@@ -249,13 +250,13 @@ std::string PdfPage::document() const
         offsets.push_back(pdf.size());
         pdf += numbered(i, objects[i]);
     }
-    pdf += xref_and_trailer(offsets, pdf.size(), object::catalog, object::info);
+    put_xref_and_trailer(offsets, pdf.size(), object::catalog, object::info, [&](std::string_view piece) { pdf += piece; });
     return pdf;
 }
 
 PdfBook::PdfBook(std::FILE* out) : out_(out) { write(std::string(file_header)); }
 
-void PdfBook::write(const std::string& bytes)
+void PdfBook::write(std::string_view bytes)
 {
     if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) failed_ = true;
     written_ += bytes.size();
@@ -287,7 +288,8 @@ bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number,
     std::stable_sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.part < b.part; });
     // The page tree's number is known before its pages, which name it.
     const std::size_t tree = offsets_.size() + 1 + 2 * pages_.size();
-    std::string kids;
+    std::vector<std::uint32_t> kids;
+    kids.reserve(pages_.size());
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         PdfPage feet(pages_[i].width, pages_[i].height);
         foot(feet, i + 1, pages_.size());
@@ -298,13 +300,17 @@ bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number,
         contents += ' ';
         contents += ref(foot_stream);
         contents += ']';
-        kids += ref(write_object(page_object(tree, pages_[i].width, pages_[i].height, first_font, contents))) + " ";
+        kids.push_back(static_cast<std::uint32_t>(write_object(page_object(tree, pages_[i].width, pages_[i].height, first_font, contents))));
     }
-    if (write_object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>") != tree) {
-        failed_ = true;
-    }
+    // The page tree a kid at a time, as write_object would write it whole.
+    offsets_.push_back(written_);
+    if (offsets_.size() != tree) failed_ = true;
+    write(std::to_string(tree) + " 0 obj\n<< /Type /Pages /Kids [");
+    for (const std::uint32_t kid : kids) write(ref(kid) + " ");
+    write("] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
     const std::size_t catalog = write_object("<< /Type /Catalog /Pages " + ref(tree) + " >>");
-    write(xref_and_trailer(offsets_, written_, catalog, info));
+    const std::uint64_t xref = written_;
+    put_xref_and_trailer(offsets_, xref, catalog, info, [&](std::string_view piece) { write(piece); });
     return !failed_;
 }
 

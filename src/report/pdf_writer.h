@@ -96,7 +96,7 @@ private:
         float width;
         float height;
     };
-    void write(const std::string& bytes);
+    void write(std::string_view bytes);
     std::size_t write_object(const std::string& object);
 
     std::FILE* out_;
