@@ -3,6 +3,8 @@
 // against a thousand, and the booklet of a thousand cases a page against
 // the booklet of one. Median of several runs each, run alternately.
 //   batch_bench TBEAM BATCH_FLOOR MAKE_CASES
+#include "figures.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 struct Figures {
     double seconds;
@@ -37,12 +41,6 @@ Figures run(const std::vector<std::string>& args, const std::string& out = "/dev
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

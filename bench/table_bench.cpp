@@ -3,6 +3,7 @@
 // against none, the save that follows it (in the process, on this disk),
 // and start-up with a table of 10,000 rows against none.
 //   table_bench TBEAM DIR
+#include "figures.h"
 #include "pty_session.h"
 #include "table/table_file.h"
 
@@ -16,17 +17,11 @@
 #include <vector>
 
 using tbeam::testing::PtySession;
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::median;
+using bench::micros;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-double micros(clock_type::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 void write_table(const std::string& path, int rows)
 {

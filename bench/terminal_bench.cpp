@@ -4,6 +4,7 @@
 // it sends against the bytes a minimal program needs for the changed
 // fields, peak memory, and a report from the Enter of item 11 until the
 // local print server has accepted the job.
+#include "figures.h"
 #include "pty_session.h"
 
 #include <algorithm>
@@ -16,17 +17,11 @@
 #include <vector>
 
 using tbeam::testing::PtySession;
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::median;
+using bench::micros;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-double micros(clock_type::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 struct Snapshot {
     std::vector<std::string> rows;

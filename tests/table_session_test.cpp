@@ -84,6 +84,20 @@ protected:
         ASSERT_TRUE(term.wait_until([&] { return term.row(23).starts_with(" NUMERO DELLA GRANDEZZA") && term.cursor_col() == 42; }));
         term.settle(50ms);
     }
+    // T1 of the spreadsheet opened, its folder taken away, and B changed
+    // to 50: the write fails and says so, the case at the menu.
+    std::unique_ptr<PtySession> change_with_the_folder_gone()
+    {
+        write(spreadsheet);
+        auto term = start();
+        term->type_lines({"T1"});
+        wait_for_menu(*term);
+        fs::remove_all(dir);
+        term->type_lines({"4", "50"});
+        EXPECT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO"));
+        wait_for_menu(*term);
+        return term;
+    }
 };
 
 TEST_F(TableSession, AStoredCaseOpensAsTheSameScreenAsTypedByHand)
@@ -233,14 +247,7 @@ TEST_F(TableSession, ARowThatCannotBeReadIsRefusedAndTheIdentifierAskedAgain)
 
 TEST_F(TableSession, AFolderThatGoesAwayIsSaidAndTheCaseWrittenWhenItIsBack)
 {
-    write(spreadsheet);
-    auto term = start();
-    term->type_lines({"T1"});
-    wait_for_menu(*term);
-    fs::remove_all(dir);
-    term->type_lines({"4", "50"});
-    ASSERT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO"));
-    wait_for_menu(*term);
+    auto term = change_with_the_folder_gone();
     EXPECT_NE(term->row(13).find("(B)   = 50"), std::string::npos) << "the case stays on the screen";
     fs::create_directories(dir);
     term->type_lines({"4", "55"});
@@ -255,14 +262,7 @@ TEST_F(TableSession, AFolderThatGoesAwayIsSaidAndTheCaseWrittenWhenItIsBack)
 
 TEST_F(TableSession, ACaseNeverWrittenIsNamedAtTheEndWithStatusOne)
 {
-    write(spreadsheet);
-    auto term = start();
-    term->type_lines({"T1"});
-    wait_for_menu(*term);
-    fs::remove_all(dir);
-    term->type_lines({"4", "50"});
-    ASSERT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO"));
-    wait_for_menu(*term);
+    auto term = change_with_the_folder_gone();
     term->type_lines({"13"});
     const int status = term->wait_exit();
     ASSERT_TRUE(WIFEXITED(status));
