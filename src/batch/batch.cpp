@@ -6,12 +6,15 @@
 #include "report/booklet.h"
 #include "table/case_table.h"
 #include "table/csv.h"
-#include "table/output_file.h"
+#include "commit/output_file.h"
+#include "commit/removal.h"
+#include "commit/table_lock.h"
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tbeam {
 
@@ -48,6 +51,11 @@ public:
             in = owned.get();
         }
         std::string error;
+        // The results may go over a table of cases: not while a tbeam or a
+        // spreadsheet holds it, and none takes it until they are written.
+        if (!lock_output(error)) return fail(options_.output, error);
+        // A named temporary file is removed however the run ends.
+        commit::removal::on_ending_signals();
         if (!output_.open(options_.output, error)) return fail(options_.output, error);
         if (!options_.booklet.empty()) {
             if (!booklet_file_.open(options_.booklet, error)) return fail(options_.booklet, error);
@@ -97,6 +105,18 @@ public:
     }
 
 private:
+    // The table lock on the results' file, when it is a file.
+    bool lock_output(std::string& error)
+    {
+        if (options_.output == "-") return true;
+        const auto target = commit::resolve(options_.output, error);
+        if (!target) return false;
+        struct stat status;
+        if (::stat(target->path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return true;
+        output_lock_ = commit::TableLock::take(*target, error);
+        return output_lock_ != nullptr;
+    }
+
     void write_line(std::string& line, const table::Dialect& dialect)
     {
         line += dialect.line_end;
@@ -118,8 +138,9 @@ private:
 
     const BatchOptions& options_;
     std::FILE* errors_;
-    table::OutputFile output_;
-    table::OutputFile booklet_file_;
+    std::unique_ptr<commit::TableLock> output_lock_;
+    commit::OutputFile output_;
+    commit::OutputFile booklet_file_;
     std::optional<Booklet> booklet_;
     // Each row's, its storage kept from row to row.
     std::string line_;

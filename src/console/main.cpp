@@ -1,7 +1,9 @@
 // tbeam: the stresses of a reinforced-concrete T-beam section, on one
 // screen. No arguments, no files: the keyboard, the screen, the printer.
 #include "batch/batch.h"
+#include "commit/removal.h"
 #include "console/curses_terminal.h"
+#include "console/terminal_signals.h"
 #include "console/dialogue.h"
 #include "report/cups/cups_printer.h"
 #include "table/table_file.h"
@@ -128,8 +130,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
+    tbeam::terminal_signals::on_crash_also(tbeam::commit::removal::remove_now);
     std::set_terminate([] {
         tbeam::CursesTerminal::close();
+        tbeam::commit::removal::remove_now();
         std::fputs("tbeam: errore interno\n", stderr);
         std::abort();
     });
@@ -142,6 +146,8 @@ int main(int argc, char** argv)
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {
         tbeam::CursesTerminal::close();
+        // The locks go before the signal ends the program.
+        table.reset();
         std::signal(interrupted.signal, SIG_DFL);
         std::raise(interrupted.signal);
         return 128 + interrupted.signal;

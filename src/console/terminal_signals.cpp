@@ -44,6 +44,7 @@ volatile std::sig_atomic_t crash_restore_armed = 0;
 termios crash_modes{};
 char crash_bytes[256];
 std::size_t crash_length = 0;
+void (*volatile crash_cleanup)() = nullptr;
 
 void wake_up()
 {
@@ -72,6 +73,7 @@ void on_crash(int signo)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &crash_modes);
         [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, crash_bytes, crash_length);
     }
+    if (void (*cleanup)() = crash_cleanup) cleanup();
     // The handler was reset on entry: this takes the default action, core
     // dump included, whether the fault was real or the signal was sent.
     raise(signo);
@@ -116,6 +118,8 @@ void arm_crash_restore(const termios& found_modes, std::string_view restore_byte
 }
 
 void disarm_crash_restore() { crash_restore_armed = 0; }
+
+void on_crash_also(void (*cleanup)()) { crash_cleanup = cleanup; }
 
 int pending() { return pending_signal; }
 

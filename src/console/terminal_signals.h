@@ -26,6 +26,9 @@ void install();
 // and the keypad off. Cut to what fits a fixed buffer.
 void arm_crash_restore(const termios& found_modes, std::string_view restore_bytes);
 void disarm_crash_restore();
+// What a crash also does before the process dies, with the calls a signal
+// handler may make: the program's files that must not outlive it.
+void on_crash_also(void (*cleanup)());
 
 // The ending signal that has arrived, or 0.
 int pending();

@@ -274,6 +274,13 @@ bool Reader::read_header(Record& header)
     std::string line;
     bool newline = false;
     if (!content_line(line, newline)) return false;
+    // A table saved as "Unicode text" has NULs between its letters: no
+    // header would be found, and the message would name every column.
+    if (line.starts_with("\xff\xfe") || line.starts_with("\xfe\xff") || line.find('\0') != std::string::npos) {
+        error_ = wide_table;
+        error_line_ = 0;
+        return false;
+    }
     dialect_.delimiter = delimiter_of(line);
     dialect_.line_end = !line.empty() && line.back() == '\r' && newline ? "\r\n" : "\n";
     // Read the line again as a record: put it back in front of the buffer.

@@ -54,6 +54,10 @@ private:
     std::vector<Cell> cells_;
 };
 
+// Why a table in UTF-16 or UTF-32 (found by its byte-order mark or the
+// NULs of its header) is not read.
+inline constexpr std::string_view wide_table = "tabella in UTF-16: salvarla come CSV UTF-8";
+
 class Reader {
 public:
     // `in` is read from where it stands, `block` bytes at a time (large for
@@ -70,8 +74,9 @@ public:
     bool next(Record& record);
 
     const Dialect& dialect() const { return dialect_; }
-    // Why reading stopped early (the file's error, a quote never closed),
-    // and at which line; empty at a plain end.
+    // Why reading stopped early (the file's error, a quote never closed, a
+    // table in UTF-16 or UTF-32), and at which line (0 for the whole file);
+    // empty at a plain end.
     const std::string& error() const { return error_; }
     long error_line() const { return error_line_; }
 

@@ -6,7 +6,7 @@
 #include "table/case_table.h"
 #include "table/csv.h"
 #include "table/identifier_set.h"
-#include "table/output_file.h"
+#include "commit/committed_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +32,7 @@ struct Row {
 // The table as it stands on disk now.
 struct Snapshot {
     bool exists = false;
+    commit::FileIdentity identity;  // what the file was as it was read
     std::string bytes;
     Dialect dialect;
     Record header;
@@ -39,30 +40,55 @@ struct Snapshot {
     std::vector<Row> rows;
 };
 
-// The whole file into `bytes`: false, with the reason, when it cannot be
-// read; a file that does not exist is read as empty.
-bool read_whole(const std::string& path, std::string& bytes, std::string& error)
+// The table opened for reading: never waiting on a FIFO put in its place,
+// and refused unless it is a regular file. -1, with errno set, when it
+// cannot be; ENOENT when it is not there.
+int open_table(const std::string& path, struct stat& status)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int saved = S_ISREG(status.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+// The whole file into `bytes`, with what it was when it was opened: false,
+// with the reason, when it cannot be read; a file that does not exist is
+// read as empty.
+bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentity& identity, std::string& error)
+{
+    struct stat status {};
+    const int fd = open_table(path, status);
+    if (fd < 0) {
         if (errno == ENOENT) return true;
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    identity = commit::FileIdentity::of(status);
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        error = path + ": " + std::strerror(EIO);
-        return false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    ::close(fd);
     return true;
 }
 
 bool read_snapshot(const std::string& path, Snapshot& s, std::string& error)
 {
-    if (!read_whole(path, s.bytes, error)) return false;
+    if (!read_whole(path, s.bytes, s.identity, error)) return false;
     std::FILE* in = fmemopen(s.bytes.data(), s.bytes.size(), "rb");
     if (in == nullptr) {
         // fmemopen refuses an empty buffer: a table with nothing in it yet.
@@ -266,10 +292,13 @@ Scan scan_lines(int fd, std::uint64_t from, long& line, char delimiter, std::siz
 // ("FILE: ..." or "FILE:LINE: ..."), when the table cannot be read or its
 // header lacks a column; a table that does not exist has no rows.
 template <class Each, class Expect>
-bool for_each_identifier(const std::string& path, std::string& error, Each&& each, Expect&& expect)
+bool for_each_identifier(const std::string& path, const std::string& real, std::string& error, Each&& each, Expect&& expect)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    struct stat status {};
+    const int fd = open_table(real, status);
+    std::FILE* in = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (in == nullptr) {
+        if (fd >= 0) ::close(fd);
         if (errno == ENOENT) return true;
         error = path + ": " + std::strerror(errno);
         return false;
@@ -279,7 +308,7 @@ bool for_each_identifier(const std::string& path, std::string& error, Each&& eac
     Reader reader(in, std::size_t{1} << 12);
     Record record;
     auto read_fault = [&] {
-        error = path + ":" + std::to_string(reader.error_line()) + ": " + reader.error();
+        error = path + (reader.error_line() > 0 ? ":" + std::to_string(reader.error_line()) : std::string()) + ": " + reader.error();
         std::fclose(in);
         return false;
     };
@@ -320,31 +349,27 @@ bool for_each_identifier(const std::string& path, std::string& error, Each&& eac
 
 }  // namespace
 
-std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string& error)
+std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string& error, commit::SystemCalls& calls)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // A lock on the table itself would not outlive the first rename.
-    const std::string lock_path = dir + "/." + name + ".tbeam-lock";
-    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock < 0) {
-        error = path + ": " + std::strerror(errno);
+    auto refuse = [&](const std::string& why) -> std::unique_ptr<TableFile> {
+        error = path + ": " + why;
         return nullptr;
-    }
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);
-        error = path + ": tabella gia' aperta da un altro tbeam";
-        return nullptr;
-    }
-    std::unique_ptr<TableFile> table(new TableFile(path, lock));
+    };
+    // Whatever the path, the file it leads to: saved through, locked beside.
+    auto target = commit::resolve(path, error);
+    if (!target) return refuse(error);
+    if (const std::string why = commit::why_not_a_table(*target); !why.empty()) return refuse(why);
+    auto lock = commit::TableLock::take(*target, error);
+    if (!lock) return refuse(error);
+    commit::remove_stale_temporaries(*target);
+    std::unique_ptr<TableFile> table(new TableFile(path, *target, std::move(lock), calls));
     // Checked before the screen is taken: a header with every column, no
     // identifier twice. Only the identifiers are kept, and only while the
     // check lasts.
     IdentifierSet seen;
     std::string twice;
     long twice_at = 0;
-    const bool read = for_each_identifier(path, error, [&](std::string_view identifier, long line) {
+    const bool read = for_each_identifier(path, target->path, error, [&](std::string_view identifier, long line) {
         if (identifier.empty() || seen.insert(identifier)) return true;
         twice = identifier;
         twice_at = line;
@@ -358,7 +383,7 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
     if (!twice.empty()) {
         // Where it was first: read again, since the check keeps no lines.
         long first_at = 0;
-        for_each_identifier(path, error, [&](std::string_view identifier, long line) {
+        for_each_identifier(path, target->path, error, [&](std::string_view identifier, long line) {
             if (identifier != twice) return true;
             first_at = line;
             return false;
@@ -366,16 +391,24 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
         error = path + ":" + std::to_string(twice_at) + ": TRAVE " + twice + " gia' alla riga " + std::to_string(first_at);
         return nullptr;
     }
+    // Last, once the table is known to be usable: a spreadsheet that opens
+    // it now says that it is in use.
+    if (!table->lock_->announce(error)) return refuse(error);
     return table;
 }
 
-TableFile::~TableFile() { ::close(lock_); }
+TableFile::TableFile(std::string path, commit::Target target, std::unique_ptr<commit::TableLock> lock, commit::SystemCalls& calls)
+    : path_(std::move(path)), target_(std::move(target)), lock_(std::move(lock)), calls_(calls)
+{
+}
+
+TableFile::~TableFile() = default;
 
 CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& record)
 {
     Snapshot s;
     std::string error;
-    if (!read_snapshot(path_, s, error) || !s.exists) return Lookup::absent;
+    if (!read_snapshot(target_.path, s, error) || !s.exists) return Lookup::absent;
     const Row* row = row_of(s, identifier);
     if (row == nullptr) return Lookup::absent;
     Case c = read_case(*s.columns, row->record);
@@ -389,16 +422,15 @@ bool TableFile::holds(const std::string& identifier)
 {
     Snapshot s;
     std::string error;
-    return read_snapshot(path_, s, error) && row_of(s, identifier) != nullptr;
+    return read_snapshot(target_.path, s, error) && row_of(s, identifier) != nullptr;
 }
 
-bool TableFile::save(const CaseRecord& record, const StressResults& results)
-{
-    if (record.identifier().empty()) return true;
-    Snapshot s;
-    std::string error;
-    if (!read_snapshot(path_, s, error)) return false;
+namespace {
 
+// The table with the case written in: its own row replaced, or a new one
+// at the end; every other byte as it was.
+std::string edited_table(const Snapshot& s, const CaseRecord& record, const StressResults& results)
+{
     std::string out;
     if (!s.exists) {
         // A new table, as an Italian spreadsheet writes one.
@@ -515,10 +547,32 @@ bool TableFile::save(const CaseRecord& record, const StressResults& results)
         }
     }
 
-    OutputFile file;
-    if (!file.open(path_, error)) return false;
-    if (std::fwrite(out.data(), 1, out.size(), file.stream()) != out.size()) return false;
-    return file.commit(error);
+    return out;
+}
+
+}  // namespace
+
+bool TableFile::save(const CaseRecord& record, const StressResults& results)
+{
+    if (record.identifier().empty()) return true;
+    // A table that another program rewrote between the read and the rename
+    // is read again and the edit made on what it holds now.
+    constexpr int tries = 1 + 3;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        Snapshot s;
+        std::string error;
+        if (!read_snapshot(target_.path, s, error)) return false;
+        const std::string out = edited_table(s, record, results);
+        commit::CommittedFile file(calls_);
+        if (!file.open(target_, error)) return false;
+        std::fwrite(out.data(), 1, out.size(), file.stream());
+        switch (file.commit(s.identity, error)) {
+        case commit::CommittedFile::Outcome::replaced: return true;
+        case commit::CommittedFile::Outcome::failed: return false;
+        case commit::CommittedFile::Outcome::changed: break;
+        }
+    }
+    return false;
 }
 
 }  // namespace tbeam::table

@@ -1,10 +1,13 @@
 // A table of cases on disk, for one interactive program at a time: locked
 // for the whole run, read again before every write, and every write a new
-// file renamed over the old one, so that it is always whole. Only the
+// file renamed over the real file, so that it is always whole. Only the
 // case's own row changes; every other byte stays as it was, but for the
 // empty cells every row gains when the table gains a column.
 #pragma once
 
+#include "commit/system_calls.h"
+#include "commit/table_lock.h"
+#include "commit/target.h"
 #include "table/case_store.h"
 
 #include <memory>
@@ -14,24 +17,32 @@ namespace tbeam::table {
 
 class TableFile : public CaseStore {
 public:
-    // The table at `path` locked and checked: a header with the required
-    // columns, no two rows of one identifier. A table that does not exist
-    // is made at the first write. Nothing, and `error` set ("FILE: ..." or
-    // "FILE:LINE: ..."), when it cannot be used.
-    static std::unique_ptr<TableFile> open(const std::string& path, std::string& error);
+    // The table at `path` checked and locked: the file the path leads to,
+    // a regular file of one name in a folder that takes new files, that
+    // the user may write, held by no other tbeam and no spreadsheet, with a
+    // header with the required columns and no two rows of one identifier.
+    // A table that does not exist is made at the first write. Nothing, and
+    // `error` set ("FILE: ..." or "FILE:LINE: ..."), when it cannot be used.
+    // Every save goes through `calls`.
+    static std::unique_ptr<TableFile> open(const std::string& path, std::string& error,
+                                           commit::SystemCalls& calls = commit::SystemCalls::real());
     ~TableFile() override;
 
     Lookup load(const std::string& identifier, CaseRecord& record) override;
     bool holds(const std::string& identifier) override;
+    // Redone on the table as it is now when another program changed it
+    // since it was read, a few times at most.
     bool save(const CaseRecord& record, const StressResults& results) override;
 
     const std::string& path() const { return path_; }
 
 private:
-    TableFile(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
+    TableFile(std::string path, commit::Target target, std::unique_ptr<commit::TableLock> lock, commit::SystemCalls& calls);
 
-    std::string path_;
-    int lock_;
+    std::string path_;  // as typed, for messages
+    commit::Target target_;
+    std::unique_ptr<commit::TableLock> lock_;
+    commit::SystemCalls& calls_;
 };
 
 // The header of a table the program makes: what an Italian spreadsheet
