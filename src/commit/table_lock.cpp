@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,11 @@ std::string system_user()
     for (const char* name : {"LOGNAME", "USER"}) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
     }
+    // As a spreadsheet names the user: from the system's accounts.
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
     return std::to_string(::geteuid());
 }
 
