@@ -376,8 +376,8 @@ TEST_F(AnotherUser, WhoWritesASharedTableKeepsItsGroupModeAndAttributes)
 }
 
 // A kill between the link of a temporary file and its rename leaves it
-// under its hidden name: the next run on the same table or results
-// removes it, and leaves a live run's.
+// under its hidden name: the next run that writes the same table or
+// results removes it, and leaves a live run's.
 TEST_F(TableWriter, TheNextRunRemovesWhatAKilledRunLeft)
 {
     write(table, table_bytes);
@@ -386,8 +386,7 @@ TEST_F(TableWriter, TheNextRunRemovesWhatAKilledRunLeft)
     const int held = open((dir / ".travi.csv.tbeam-Zz99Yy").c_str(), O_RDONLY);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     auto term = start(table.string());
-    term->type("\x04");
-    EXPECT_EQ(term->wait_exit(), 0);
+    change_t1(*term);
     EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-Zz99Yy", "travi.csv"}));
 
     write(dir / ".risultati.csv.tbeam-Qw34Er", "half the results");

@@ -361,7 +361,6 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
     if (const std::string why = commit::why_not_a_table(*target); !why.empty()) return refuse(why);
     auto lock = commit::TableLock::take(*target, error);
     if (!lock) return refuse(error);
-    commit::remove_stale_temporaries(*target);
     std::unique_ptr<TableFile> table(new TableFile(path, *target, std::move(lock), calls));
     // Checked before the screen is taken: a header with every column, no
     // identifier twice. Only the identifiers are kept, and only while the
@@ -555,6 +554,12 @@ std::string edited_table(const Snapshot& s, const CaseRecord& record, const Stre
 bool TableFile::save(const CaseRecord& record, const StressResults& results)
 {
     if (record.identifier().empty()) return true;
+    // What a killed run left beside the table, at the first save rather
+    // than at start: the folder may be large.
+    if (!cleared_) {
+        commit::remove_stale_temporaries(target_);
+        cleared_ = true;
+    }
     // A table that another program rewrote between the read and the rename
     // is read again and the edit made on what it holds now.
     constexpr int tries = 1 + 3;

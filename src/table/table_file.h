@@ -43,6 +43,7 @@ private:
     commit::Target target_;
     std::unique_ptr<commit::TableLock> lock_;
     commit::SystemCalls& calls_;
+    bool cleared_ = false;  // of what killed runs left
 };
 
 // The header of a table the program makes: what an Italian spreadsheet
