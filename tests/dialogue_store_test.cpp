@@ -20,13 +20,18 @@ class MemoryStore : public CaseStore {
 public:
     Lookup load(const std::string& identifier, CaseRecord& record) override
     {
+        if (failing) return Lookup::failed;
         if (unreadable.count(identifier)) return Lookup::unreadable;
         const auto it = cases.find(identifier);
         if (it == cases.end()) return Lookup::absent;
         record = it->second;
         return Lookup::found;
     }
-    bool holds(const std::string& identifier) override { return cases.count(identifier) || unreadable.count(identifier); }
+    Lookup look_up(const std::string& identifier) override
+    {
+        if (failing) return Lookup::failed;
+        return cases.count(identifier) || unreadable.count(identifier) ? Lookup::found : Lookup::absent;
+    }
     bool save(const CaseRecord& record, const StressResults& results) override
     {
         ++attempts;
@@ -43,6 +48,7 @@ public:
     std::map<std::string, bool> unreadable;
     int failures = 0;
     int attempts = 0;
+    bool failing = false;  // the store cannot be read
 };
 
 CaseRecord typical_record()
@@ -165,6 +171,80 @@ TEST(DialogueStore, ATitleTypedIsKept)
     s.keys.lines({TBEAM_TYPICAL_KEYS, "11", "Solaio 3", "13"});
     s.dialogue.run();
     EXPECT_EQ(s.store.cases["T1"].print_title(), "Solaio 3");
+}
+
+TEST(DialogueStore, AnIdentifierIsTakenWithoutTheBlanksAtItsEnds)
+{
+    Session s;
+    s.store.cases["T1"] = typical_record();
+    s.keys.lines({"  T1 ", "13"});
+    s.dialogue.run();
+    EXPECT_EQ(s.keys.last_seen().row_text(1).substr(0, 15), "9.  TRAVE: T1  ");
+    EXPECT_EQ(s.dialogue.record(), typical_record()) << "the stored case opened";
+
+    // Ten characters between the blanks are ten characters; blanks alone
+    // are no identifier, and such a case is not kept.
+    Session ten;
+    ten.keys.lines({"  ABCDEFGHIJ  ", "300", "900", "18", "2", "10", "40", "4", "1", "3", "13"});
+    ten.dialogue.run();
+    EXPECT_EQ(ten.dialogue.record().identifier(), "ABCDEFGHIJ");
+    Session blank;
+    blank.keys.lines({"    ", "300", "900", "18", "2", "10", "40", "4", "1", "3", "9", "   ", "13"});
+    blank.dialogue.run();
+    EXPECT_EQ(blank.dialogue.record().identifier(), "");
+    EXPECT_EQ(blank.store.attempts, 0);
+}
+
+TEST(DialogueStore, NoCaseStartsUnderAnIdentifierThatCouldNotBeLookedUp)
+{
+    Session s;
+    s.store.failing = true;
+    s.keys.lines({"T1", "T1"});
+    s.keys.then([&] { s.store.failing = false; });
+    s.keys.lines({"", "300", "900", "18", "2", "10", "40", "4", "1", "3", "9"});
+    s.keys.then([&] { s.store.failing = true; });
+    s.keys.lines({"T2"});
+    s.keys.then([&] { s.store.failing = false; });
+    s.keys.lines({"T3", "13"});
+    s.dialogue.run();
+    ASSERT_EQ(s.keys.pauses().size(), 3u);
+    for (const auto& pause : s.keys.pauses()) EXPECT_EQ(pause.first.substr(0, 29), " *** ARCHIVIO NON LEGGIBILE  ");
+    EXPECT_EQ(s.dialogue.record().identifier(), "T3");
+    EXPECT_EQ(s.store.cases.count("T1"), 0u) << "no case was started under T1";
+    EXPECT_EQ(s.store.cases.count("T2"), 0u) << "nor under T2";
+}
+
+TEST(DialogueStore, TheWholeResponseIsShownBeforeTheCaseIsWritten)
+{
+    Session s;
+    s.keys.lines({TBEAM_TYPICAL_KEYS, "4", "60", "13"});
+    s.dialogue.run();
+    ASSERT_EQ(s.keys.shown().size(), 2u);
+    for (const Screen& shown : s.keys.shown()) {
+        EXPECT_TRUE(shown.row_text(23).starts_with(" NUMERO DELLA GRANDEZZA DA MODIFICARE    ")) << shown.row_text(23);
+        EXPECT_EQ(shown.row(), 23);
+        EXPECT_EQ(shown.col(), 42) << "the cursor where the number goes";
+    }
+    EXPECT_NE(s.keys.shown()[1].row_text(13).find("(B)   = 60"), std::string::npos);
+    EXPECT_NE(s.keys.shown()[1].row_text(7), s.keys.shown()[0].row_text(7)) << "the new results";
+}
+
+TEST(DialogueStore, RowThreeSaysSoWhileTheCaseIsNotSaved)
+{
+    Session s;
+    s.store.failures = 2;
+    s.keys.lines({TBEAM_TYPICAL_KEYS, "1", "20"});
+    std::vector<std::string> row3;
+    s.keys.then([&] { row3.push_back(s.keys.last_seen().row_text(3)); });
+    s.keys.lines({"1", "21"});
+    s.keys.then([&] { row3.push_back(s.keys.last_seen().row_text(3)); });
+    s.keys.lines({"13"});
+    s.dialogue.run();
+    const std::string mark = " *** ARCHIVIO NON AGGIORNATO";
+    ASSERT_EQ(row3.size(), 2u);
+    EXPECT_EQ(row3[0], mark + std::string(80 - mark.size(), ' ')) << "after two failed writes";
+    EXPECT_EQ(row3[1], std::string(80, ' ')) << "gone once a write succeeds";
+    EXPECT_TRUE(s.dialogue.unsaved().empty());
 }
 
 }  // namespace

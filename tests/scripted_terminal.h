@@ -8,6 +8,8 @@
 #include "report/printer.h"
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,13 +76,26 @@ public:
         keys_.push_back(k);
         return *this;
     }
+    // Something the world does when the keyboard is next read, before the
+    // keys that follow: a table changed, a look at the screen.
+    ScriptedTerminal& then(std::function<void()> action)
+    {
+        actions_[keys_read_ + keys_.size()].push_back(std::move(action));
+        return *this;
+    }
 
     Key read_key(const Screen& screen) override
     {
         last_seen_ = screen;
+        if (const auto due = actions_.find(keys_read_); due != actions_.end()) {
+            auto actions = std::move(due->second);
+            actions_.erase(due);
+            for (auto& action : actions) action();
+        }
         if (keys_.empty()) return {KeyKind::closed, 0};
         const Key k = keys_.front();
         keys_.pop_front();
+        ++keys_read_;
         return k;
     }
     void bell() override { ++bells_; }
@@ -102,6 +117,9 @@ public:
 private:
     KeyDecoder decoder_;
     std::deque<Key> keys_;
+    std::size_t keys_read_ = 0;
+    // Before the key of that index is read.
+    std::map<std::size_t, std::vector<std::function<void()>>> actions_;
     int bells_ = 0;
     Screen last_seen_;
     std::vector<std::pair<std::string, std::chrono::milliseconds>> pauses_;

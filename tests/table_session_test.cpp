@@ -249,10 +249,13 @@ TEST_F(TableSession, AFolderThatGoesAwayIsSaidAndTheCaseWrittenWhenItIsBack)
 {
     auto term = change_with_the_folder_gone();
     EXPECT_NE(term->row(13).find("(B)   = 50"), std::string::npos) << "the case stays on the screen";
+    const std::string mark = " *** ARCHIVIO NON AGGIORNATO";
+    EXPECT_EQ(term->row(3), mark + std::string(80 - mark.size(), ' ')) << "while it is not saved";
     fs::create_directories(dir);
     term->type_lines({"4", "55"});
     wait_for_menu(*term);
     EXPECT_EQ(term->row(23).find("ARCHIVIO"), std::string::npos);
+    EXPECT_EQ(term->row(3), std::string(80, ' ')) << "saved";
     term->type_lines({"13"});
     ASSERT_EQ(term->wait_exit(), 0);
     const auto lines = crlf_lines(contents(table));
@@ -269,6 +272,51 @@ TEST_F(TableSession, ACaseNeverWrittenIsNamedAtTheEndWithStatusOne)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_FALSE(term->alternate_screen());
     EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata"), std::string::npos);
+}
+
+TEST_F(TableSession, ASignalThatEndsTheProgramNamesTheUnsavedCaseToo)
+{
+    auto term = change_with_the_folder_gone();
+    term->send_signal(SIGTERM);
+    const int status = term->wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(term->alternate_screen());
+    EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata"), std::string::npos);
+}
+
+TEST_F(TableSession, AnIdentifierTypedWithBlanksOpensTheStoredCaseAndBlanksAloneAreNotKept)
+{
+    write(spreadsheet);
+    auto term = start();
+    term->type_lines({"  T1 "});
+    wait_for_menu(*term);
+    EXPECT_EQ(term->row(1).substr(0, 16), "9.  TRAVE: T1   ");
+    EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case";
+    term->type_lines({"12", "   ", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    wait_for_menu(*term);
+    term->type_lines({"13"});
+    ASSERT_EQ(term->wait_exit(), 0);
+    const auto lines = crlf_lines(contents(table));
+    ASSERT_EQ(lines.size(), crlf_lines(spreadsheet).size()) << "no row added";
+    EXPECT_TRUE(lines[1].starts_with("T1;terra;300;900;18;2;10;40;4;1;3;;;5,2"));
+}
+
+TEST_F(TableSession, ATableThatCannotBeReadWhenAnIdentifierIsTypedIsSaidAndTheIdentifierAskedAgain)
+{
+    write(spreadsheet);
+    auto term = start();
+    write("TRAVE;Piano;Mf\r\nT1;terra;999\r\n");  // a header broken by an edit
+    term->type_lines({"T1"});
+    ASSERT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON LEGGIBILE"));
+    ASSERT_TRUE(term->wait_for_text(23, " IDENTIFICAZIONE", 5000ms));
+    write(spreadsheet);  // repaired
+    term->type_lines({"T1"});
+    wait_for_menu(*term);
+    EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case, not a new one";
+    term->type_lines({"13"});
+    ASSERT_EQ(term->wait_exit(), 0);
+    EXPECT_TRUE(crlf_lines(contents(table))[1].starts_with("T1;terra;300;900;18;2;10;40;4;1;3;"));
 }
 
 TEST_F(TableSession, AnEditFromOutsideBetweenTwoSavesIsKept)

@@ -20,13 +20,19 @@ constexpr float end_item = 13.0f;
 Dialogue::MenuExit Dialogue::change_menu()
 {
     for (;;) {
-        clear_prompt();
-        screen_.set_reverse(true);
-        screen_.write(" NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
-        screen_.set_reverse(false);
+        draw_menu_prompt();
+        // The whole response is on the screen before the case is written:
+        // a slow disk never holds back the next prompt.
+        if (save_pending_) {
+            save_pending_ = false;
+            if (!keep_case()) {
+                show_notice(" *** ARCHIVIO NON AGGIORNATO");
+                draw_menu_prompt();
+            }
+        }
         // The number is compared as typed: only the exact whole numbers take
         // their own paths; any other selects the quantity it rounds to.
-        const float number = read_number("  ", true);
+        const float number = read_number("", true);
 
         if (number < 0.0f || number > print_item) {
             if (number == new_case_item) return MenuExit::new_case;
@@ -43,17 +49,29 @@ Dialogue::MenuExit Dialogue::change_menu()
     }
 }
 
+void Dialogue::draw_menu_prompt()
+{
+    clear_prompt();
+    screen_.set_reverse(true);
+    screen_.write(" NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
+    screen_.set_reverse(false);
+    screen_.write("  ");
+}
+
 void Dialogue::change_identifier()
 {
     // The case goes on under the new identifier, as a copy: the store's
     // case of the old one stays as it was last kept. An identifier another
-    // case already has is refused.
+    // case already has is refused, and so is one that could not be looked
+    // up: the copy's first save would overwrite that case.
     const std::string old = record_.identifier();
     for (;;) {
         ask_identifier(" NUOVO IDENTIFICATORE -> TRAVE (max 10 car.):");
         const std::string& typed = record_.identifier();
-        if (store_ == nullptr || typed.empty() || typed == old || !store_->holds(typed)) break;
-        show_notice(" *** TRAVE GIA' IN ARCHIVIO");
+        if (store_ == nullptr || typed.empty() || typed == old) break;
+        const CaseStore::Lookup found = store_->look_up(typed);
+        if (found == CaseStore::Lookup::absent) break;
+        show_notice(found == CaseStore::Lookup::failed ? " *** ARCHIVIO NON LEGGIBILE" : " *** TRAVE GIA' IN ARCHIVIO");
     }
 
     // What a longer old identifier left behind goes; the heading stays.
@@ -61,7 +79,7 @@ void Dialogue::change_identifier()
     for (int c = layout::identifier_col; c < end; ++c) screen_.put(layout::identifier_row, c, Cell{});
     screen_.locate(layout::identifier_row, layout::identifier_col);
     screen_.write(record_.identifier());
-    keep_case();
+    save_pending_ = true;
 }
 
 void Dialogue::change_quantity(float number)

@@ -32,6 +32,8 @@ void Dialogue::reset()
     results_ = StressResults{};
     title_asked_ = false;
     title_pending_ = false;
+    save_pending_ = false;
+    case_unsaved_ = false;
 }
 
 void Dialogue::clear_field(float row, float col)
@@ -62,11 +64,15 @@ float Dialogue::read_number(std::string_view prompt, bool stay_on_line)
 
 void Dialogue::ask_identifier(std::string_view prompt)
 {
-    // Asked again on a clean prompt line while it is too long.
+    // Asked again on a clean prompt line while it is too long. A blank at
+    // either end of a beam's name is never meant: it would name another
+    // case than the one the table has.
     std::string identifier;
     for (;;) {
         clear_prompt();
         identifier = read_text(prompt);
+        const std::size_t first = identifier.find_first_not_of(' ');
+        identifier = first == std::string::npos ? std::string() : identifier.substr(first, identifier.find_last_not_of(' ') + 1 - first);
         if (identifier.size() <= max_identifier_length) break;
         // Refused like a number that cannot be read.
         terminal_.bell();

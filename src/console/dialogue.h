@@ -45,15 +45,19 @@ private:
     void start_up();
     void first_entry();
     // A case found in the store, shown as its first entry leaves it.
-    bool open_stored_case();
+    void open_stored_case(const CaseRecord& stored);
     void show_data();
-    // case_keeping.cpp
-    void keep_case();
+    // case_keeping.cpp: the case written after the next prompt is drawn;
+    // false when the store refused it.
+    bool keep_case();
     void forget_unsaved(const std::string& identifier);
+    // Row 3 says so while the case on the screen is not saved.
+    void show_unsaved_mark();
     // results_panel.cpp
     void recompute_and_show();
     // change_menu.cpp
     MenuExit change_menu();
+    void draw_menu_prompt();
     void change_quantity(float number);
     void change_identifier();
     void show_notice(std::string_view notice);
@@ -89,6 +93,12 @@ private:
     // report that reaches the printer.
     bool title_asked_ = false;
     bool title_pending_ = false;
+
+    // A change not yet written to the store: written once the screen has
+    // the whole response, the next prompt included.
+    bool save_pending_ = false;
+    // The store refused the case on the screen at its last write.
+    bool case_unsaved_ = false;
 };
 
 }  // namespace tbeam

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,15 @@ std::optional<tbeam::BatchOptions> batch_options(int argc, char** argv, const ch
     return options;
 }
 
+// A case the table could not take, said once the screen is given back,
+// however the program ends.
+void name_unsaved(const char* table, const std::vector<std::string>& unsaved)
+{
+    for (const std::string& identifier : unsaved) {
+        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata\n", table, identifier.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +156,7 @@ int main(int argc, char** argv)
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {
         tbeam::CursesTerminal::close();
+        name_unsaved(argv[1], dialogue.unsaved());
         // The locks go before the signal ends the program.
         table.reset();
         std::signal(interrupted.signal, SIG_DFL);
@@ -157,9 +168,6 @@ int main(int argc, char** argv)
         return 1;
     }
     tbeam::CursesTerminal::close();
-    // A case the table could not take is said once the screen is given back.
-    for (const std::string& identifier : dialogue.unsaved()) {
-        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata\n", argv[1], identifier.c_str());
-    }
+    name_unsaved(argv[1], dialogue.unsaved());
     return dialogue.unsaved().empty() ? 0 : 1;
 }

@@ -36,8 +36,9 @@ void Dialogue::recompute_and_show()
     }
     screen_.locate(layout::menu_row, 1);
     screen_.write("(11=STAMPA)/(12=NUOVO CASO)/(13=USCITA)");
+    show_unsaved_mark();
     if (on_results_shown) on_results_shown(*this);
-    keep_case();
+    save_pending_ = true;
 }
 
 }  // namespace tbeam

@@ -46,13 +46,20 @@ void Dialogue::start_up()
     write_number(record_.get(item::modular_ratio));
     screen_.new_line();
 
-    // A case the store has opens as it was left; any other is typed in.
+    // A case the store has opens as it was left; any other is typed in. No
+    // case starts under an identifier that could not be looked up: its
+    // first save would overwrite the stored one.
     for (;;) {
         ask_identifier(" IDENTIFICAZIONE -> TRAVE (max 10 car.): ");
         if (store_ == nullptr || record_.identifier().empty()) break;
-        if (open_stored_case()) return;
-        if (!store_->holds(record_.identifier())) break;
-        show_notice(" *** RIGA NON LEGGIBILE");
+        CaseRecord stored;
+        const CaseStore::Lookup found = store_->load(record_.identifier(), stored);
+        if (found == CaseStore::Lookup::found) {
+            open_stored_case(stored);
+            return;
+        }
+        if (found == CaseStore::Lookup::absent) break;
+        show_notice(found == CaseStore::Lookup::unreadable ? " *** RIGA NON LEGGIBILE" : " *** ARCHIVIO NON LEGGIBILE");
     }
 
     clear_prompt();
@@ -77,10 +84,8 @@ void Dialogue::start_up()
     first_entry();
 }
 
-bool Dialogue::open_stored_case()
+void Dialogue::open_stored_case(const CaseRecord& stored)
 {
-    CaseRecord stored;
-    if (store_->load(record_.identifier(), stored) != CaseStore::Lookup::found) return false;
     record_ = stored;
     // A case with its print title prints it on its first report unasked.
     if (!record_.print_title().empty()) {
@@ -88,7 +93,6 @@ bool Dialogue::open_stored_case()
         title_pending_ = true;
     }
     show_data();
-    return true;
 }
 
 // Every quantity where the first entry leaves it: the identifier, the

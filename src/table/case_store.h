@@ -12,14 +12,17 @@ namespace tbeam {
 
 class CaseStore {
 public:
-    enum class Lookup { absent, found, unreadable };
+    // `unreadable`: there is such a case, but it cannot be read; `failed`:
+    // the store itself could not be read, so nobody knows.
+    enum class Lookup { absent, found, unreadable, failed };
 
     virtual ~CaseStore() = default;
     // The case of that identifier, as the first entry would hold it: its
     // quantities (the moment in kg*cm), n, the print title.
     virtual Lookup load(const std::string& identifier, CaseRecord& record) = 0;
-    // Whether some case has that identifier, readable or not.
-    virtual bool holds(const std::string& identifier) = 0;
+    // Whether some case has that identifier, readable or not (`found`),
+    // none has (`absent`), or the store could not be read (`failed`).
+    virtual Lookup look_up(const std::string& identifier) = 0;
     // The case written under its identifier, with its results: its own
     // case replaced, or a new one added. False when it could not be.
     virtual bool save(const CaseRecord& record, const StressResults& results) = 0;

@@ -407,7 +407,8 @@ CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& rec
 {
     Snapshot s;
     std::string error;
-    if (!read_snapshot(target_.path, s, error) || !s.exists) return Lookup::absent;
+    if (!read_snapshot(target_.path, s, error)) return Lookup::failed;
+    if (!s.exists) return Lookup::absent;
     const Row* row = row_of(s, identifier);
     if (row == nullptr) return Lookup::absent;
     Case c = read_case(*s.columns, row->record);
@@ -417,11 +418,12 @@ CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& rec
     return Lookup::found;
 }
 
-bool TableFile::holds(const std::string& identifier)
+CaseStore::Lookup TableFile::look_up(const std::string& identifier)
 {
     Snapshot s;
     std::string error;
-    return read_snapshot(target_.path, s, error) && row_of(s, identifier) != nullptr;
+    if (!read_snapshot(target_.path, s, error)) return Lookup::failed;
+    return row_of(s, identifier) != nullptr ? Lookup::found : Lookup::absent;
 }
 
 namespace {

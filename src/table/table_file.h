@@ -29,7 +29,7 @@ public:
     ~TableFile() override;
 
     Lookup load(const std::string& identifier, CaseRecord& record) override;
-    bool holds(const std::string& identifier) override;
+    Lookup look_up(const std::string& identifier) override;
     // Redone on the table as it is now when another program changed it
     // since it was read, a few times at most.
     bool save(const CaseRecord& record, const StressResults& results) override;
