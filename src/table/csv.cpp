@@ -131,13 +131,15 @@ std::string csv_cell(std::string_view text, char delimiter)
     return out;
 }
 
-// A line as the file has it, without its '\n' (a '\r' before it stays).
+// A line as the file has it, without its line end ('\n', or a lone '\r'
+// in a table whose lines end so; a '\r' before a '\n' stays).
 bool Reader::physical_line(std::string& line, bool& ended_by_newline)
 {
     line.clear();
     ended_by_newline = false;
     line_start_ = consumed_;
     for (;;) {
+        if (line.size() > max_line_bytes) return too_long(line_ + 1);
         if (begin_ == end_) {
             begin_ = 0;
             end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
@@ -154,7 +156,7 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
             }
         }
         const char* start = buffer_.data() + begin_;
-        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        const auto* newline = static_cast<const char*>(std::memchr(start, terminator_, end_ - begin_));
         if (newline == nullptr) {
             line.append(start, end_ - begin_);
             begin_ = end_;
@@ -246,14 +248,18 @@ bool Reader::read_record(Record& record)
             i = end;
             if (i < text.size()) {
                 cell->size = base + i - cell->begin;
+                if (cell->size > max_cell_bytes) return too_long(record.line);
                 ++i;
                 cell = &next_cell(base + i);
             }
         }
         record.raw.append(text);
+        if (cell->unquoted.size() > max_cell_bytes || base + i - cell->begin > max_cell_bytes || record.raw.size() > max_line_bytes) {
+            return too_long(record.line);
+        }
         if (!in_quotes) break;
         // A line break inside quotes belongs to the cell.
-        const std::string_view line_break = cr ? "\r\n" : "\n";
+        const std::string_view line_break = cr ? "\r\n" : terminator_ == '\r' ? "\r" : "\n";
         if (!newline || !physical_line(line, newline)) {
             if (error_.empty()) error_ = "virgolette non chiuse";
             error_line_ = record.line;
@@ -273,6 +279,14 @@ bool Reader::read_header(Record& header)
     // before its cells are split.
     std::string line;
     bool newline = false;
+    // Lines that end with a lone CR (old Mac exports) are read as lines:
+    // the first line end of the file says which.
+    if (begin_ == end_) {
+        begin_ = 0;
+        end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
+    }
+    const auto* first_end = std::find_if(buffer_.data() + begin_, buffer_.data() + end_, [](char c) { return c == '\n' || c == '\r'; });
+    if (first_end + 1 < buffer_.data() + end_ && *first_end == '\r' && first_end[1] != '\n') terminator_ = '\r';
     if (!content_line(line, newline)) return false;
     // A table saved as "Unicode text" has NULs between its letters: no
     // header would be found, and the message would name every column.
@@ -282,10 +296,10 @@ bool Reader::read_header(Record& header)
         return false;
     }
     dialect_.delimiter = delimiter_of(line);
-    dialect_.line_end = !line.empty() && line.back() == '\r' && newline ? "\r\n" : "\n";
+    dialect_.line_end = terminator_ == '\r' ? "\r" : !line.empty() && line.back() == '\r' && newline ? "\r\n" : "\n";
     // Read the line again as a record: put it back in front of the buffer.
     std::string again = line;
-    if (newline) again += '\n';
+    if (newline) again += terminator_;
     std::vector<char> rest(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
     buffer_.assign(again.begin(), again.end());
     buffer_.insert(buffer_.end(), rest.begin(), rest.end());
@@ -298,5 +312,12 @@ bool Reader::read_header(Record& header)
 }
 
 bool Reader::next(Record& record) { return read_record(record); }
+
+bool Reader::too_long(long line)
+{
+    error_ = "riga troppo lunga";
+    error_line_ = line;
+    return false;
+}
 
 }  // namespace tbeam::table

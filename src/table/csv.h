@@ -1,5 +1,5 @@
 // Tables of cases as spreadsheets write them: CSV with RFC 4180 quoting,
-// the delimiter found on the header line (; or a tab or ,), LF or CRLF,
+// the delimiter found on the header line (; or a tab or ,), LF, CRLF or CR,
 // an optional UTF-8 byte-order mark, each line in UTF-8 or, when it is not
 // valid UTF-8, in Windows-1252. Read a record at a time, so that a table of
 // any length streams through.
@@ -54,6 +54,11 @@ private:
     std::vector<Cell> cells_;
 };
 
+// No table has such lines or cells: a file that does (a device, a binary
+// file) is refused at the first, with its line, before it fills the memory.
+inline constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t max_cell_bytes = std::size_t{1} << 16;
+
 // Why a table in UTF-16 or UTF-32 (found by its byte-order mark or the
 // NULs of its header) is not read.
 inline constexpr std::string_view wide_table = "tabella in UTF-16: salvarla come CSV UTF-8";
@@ -84,9 +89,11 @@ private:
     bool physical_line(std::string& line, bool& ended_by_newline);
     bool content_line(std::string& line, bool& newline);
     bool read_record(Record& record);
+    bool too_long(long line);
 
     std::FILE* in_;
     Dialect dialect_;
+    char terminator_ = '\n';  // what ends a line: '\r' where lines end with a lone CR
     long line_ = 0;
     bool first_line_ = true;
     std::uint64_t consumed_ = 0;    // bytes of the file read into lines so far

@@ -46,9 +46,4 @@ private:
     bool cleared_ = false;  // of what killed runs left
 };
 
-// The header of a table the program makes: what an Italian spreadsheet
-// opens with a double click.
-inline constexpr std::string_view new_table_header =
-    "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE";
-
 }  // namespace tbeam::table

@@ -1,0 +1,243 @@
+#include "table/row_edit.h"
+
+#include "format/italian_text.h"
+#include "format/number_entry.h"
+#include "format/print_format.h"
+#include "table/case_table.h"
+#include "table/csv.h"
+#include "table/table_reading.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace tbeam::table {
+
+namespace {
+
+// The moment as a cell: the shortest decimal in kg*m that, read and
+// multiplied by 100 as the first entry does, gives the moment held.
+std::string moment_text(float held, char mark)
+{
+    const float typed = held / kgcm_per_kgm;
+    // The fewest characters of all the ways to write it, plain before an
+    // exponent, that give the moment back.
+    std::string best;
+    auto consider = [&](std::string text) {
+        const auto value = parse_number(text);
+        if (value && *value * kgcm_per_kgm == held && (best.empty() || text.size() < best.size())) best = std::move(text);
+    };
+    char digits[64];
+    consider(std::string(digits, std::to_chars(digits, digits + sizeof digits, typed).ptr));
+    for (int precision = 0; precision <= 9; ++precision) {
+        consider(std::string(digits, std::to_chars(digits, digits + sizeof digits, typed, std::chars_format::fixed, precision).ptr));
+    }
+    for (int precision = 1; precision <= 9; ++precision) {
+        consider(std::string(digits, std::to_chars(digits, digits + sizeof digits, typed, std::chars_format::general, precision).ptr));
+    }
+    if (best.empty()) return shortest(typed, mark);
+    for (char& c : best) c = c == '.' ? mark : c;
+    return best;
+}
+
+// Whether a cell's text already says the value held.
+bool reads_as(std::string_view text, float held, float when_empty)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return held == when_empty;
+    const auto value = parse_number(text);
+    return value && *value == held;
+}
+
+// The case's cells: what each of its columns says now. A cell that already
+// says it keeps its text.
+struct Change {
+    std::size_t column;
+    std::string text;  // unquoted
+};
+
+std::vector<Change> changes_for(const Columns& columns, const Record* row, const CaseRecord& record, const StressResults& results,
+                                const std::vector<std::size_t>& results_at, std::optional<std::size_t> n_column,
+                                std::optional<std::size_t> title_at, char mark)
+{
+    std::vector<Change> changes;
+    auto text_of = [&](std::size_t i) -> std::string {
+        return row != nullptr && i < row->size() ? row->utf8(i) : std::string();
+    };
+    const std::size_t trave = columns.required(0);
+    if (as_typed(text_of(trave)) != record.identifier()) changes.push_back({trave, record.identifier()});
+
+    constexpr int items[] = {item::moment, item::shear, item::depth, item::cover, item::web, item::flange, item::slab,
+                             item::steel_compr, item::steel_tension};
+    for (std::size_t r = 1; r < required_columns.size(); ++r) {
+        const std::size_t column = columns.required(r);
+        const int it = items[r - 1];
+        const float held = record.get(it);
+        const std::string text = text_of(column);
+        const bool same = it == item::moment ? [&] {
+            const auto v = parse_number(text);
+            return v && *v * kgcm_per_kgm == held;
+        }()
+                                             : reads_as(text, held, 0.0f);
+        if (!same) changes.push_back({column, it == item::moment ? moment_text(held, mark) : shortest(held, mark)});
+    }
+    if (n_column) {
+        const float n = record.get(item::modular_ratio);
+        if (!reads_as(text_of(*n_column), n, default_modular_ratio)) changes.push_back({*n_column, shortest(n, mark)});
+    }
+    if (title_at && as_typed(text_of(*title_at)) != record.print_title()) changes.push_back({*title_at, record.print_title()});
+    const auto cells = result_cells(&results, {}, mark);
+    for (std::size_t i = 0; i < results_at.size(); ++i) changes.push_back({results_at[i], cells[i]});
+    return changes;
+}
+
+// Where the case's cells go in a table of that header: the columns it
+// has, and those it gains at the end of every row.
+struct Layout {
+    std::optional<std::size_t> n_column;
+    std::optional<std::size_t> title_at;
+    std::vector<std::size_t> results_at;
+    std::vector<std::string_view> added;  // the names of the columns gained
+    std::size_t width = 0;                // the header's cells and those
+
+    Layout(const Record& header, const Columns& columns, const CaseRecord& record)
+    {
+        std::size_t next = columns.count();
+        n_column = columns.modular_ratio();
+        if (!n_column) {
+            n_column = next++;
+            added.push_back(modular_ratio_column);
+        }
+        // TITOLO only once there is a title to keep.
+        title_at = columns.title();
+        if (!title_at && !record.print_title().empty()) {
+            title_at = next++;
+            added.push_back(title_column);
+        }
+        for (std::string_view name : result_columns) {
+            std::optional<std::size_t> at;
+            for (std::size_t i = 0; i < header.size(); ++i) {
+                if (header.text(i) == name) at = i;
+            }
+            if (!at) {
+                at = next++;
+                added.push_back(name);
+            }
+            results_at.push_back(*at);
+        }
+        width = next;
+    }
+};
+
+// The case's row: the header's cells of its old row (empty for a new one),
+// each changed one anew, the cells gained, then what a row longer than the
+// header has past it.
+std::string case_row(const Columns& columns, const Layout& layout, const Record* row, const std::vector<Change>& changes,
+                     char delimiter)
+{
+    std::vector<std::string> cells(layout.width);
+    const std::size_t own = row != nullptr ? std::min(row->size(), columns.count()) : 0;
+    for (std::size_t i = 0; i < own; ++i) cells[i] = row->raw_cell(i);
+    for (const Change& c : changes) cells[c.column] = csv_cell(c.text, delimiter);
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) text += delimiter;
+        text += cells[i];
+    }
+    if (row != nullptr) {
+        for (std::size_t i = columns.count(); i < row->size(); ++i) {
+            text += delimiter;
+            text += row->raw_cell(i);
+        }
+    }
+    return text;
+}
+
+bool ends_a_line(std::string_view text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
+
+}  // namespace
+
+bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
+                std::string& error)
+{
+    std::FILE* in = bytes.empty() ? nullptr : ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    Reader reader(in != nullptr ? in : stdin, std::size_t{1} << 16);
+    Record header;
+    const bool has_header = in != nullptr && reader.read_header(header);
+    if (!has_header) {
+        if (in != nullptr) std::fclose(in);
+        if (!reader.error().empty()) {
+            error = reader.error();
+            return false;
+        }
+        // No table yet: the case in a new one.
+        const std::string made = std::string(new_table_header) + "\r\n";
+        return edit_table(made, record, results, out, error);
+    }
+    std::string missing;
+    const auto columns = Columns::of(header, missing);
+    if (!columns) {
+        std::fclose(in);
+        error = "mancano le colonne " + missing;
+        return false;
+    }
+    const Dialect& dialect = reader.dialect();
+    const char delimiter = dialect.delimiter;
+    const Layout layout(header, *columns, record);
+    const std::size_t trave = columns->required(0);
+    const std::string delimiters_gained(layout.added.size(), delimiter);
+
+    // Every byte as it was, a stretch at a time, but for the case's row
+    // and the cells gained.
+    std::size_t at = 0;
+    auto copy_to = [&](std::size_t end) {
+        if (end > at) out(bytes.substr(at, end - at));
+        at = end;
+    };
+    copy_to(static_cast<std::size_t>(header.end_offset()));
+    for (std::string_view name : layout.added) {
+        std::string cell(1, delimiter);
+        append_cell(cell, name, delimiter);
+        out(cell);
+    }
+    bool found = false;
+    std::string decoded;
+    for (Record row; reader.next(row);) {
+        if (!found && row_identifier(row, trave, decoded) == record.identifier()) {
+            found = true;
+            copy_to(static_cast<std::size_t>(row.offset));
+            const auto changes = changes_for(*columns, &row, record, results, layout.results_at, layout.n_column, layout.title_at,
+                                             dialect.decimal_mark());
+            out(case_row(*columns, layout, &row, changes, delimiter));
+            at = static_cast<std::size_t>(row.end_offset());
+        } else if (!layout.added.empty()) {
+            // Every other row gains the columns' empty cells at the header's
+            // end, so that the table stays rectangular.
+            if (row.size() <= columns->count()) {
+                copy_to(static_cast<std::size_t>(row.end_offset()));
+                const std::size_t missing_cells = row.size() < columns->count() ? layout.width - row.size() : layout.added.size();
+                out(std::string(missing_cells, delimiter));
+            } else {
+                const std::string_view last = row.raw_cell(columns->count() - 1);
+                copy_to(static_cast<std::size_t>(row.offset) + static_cast<std::size_t>(last.data() - row.raw.data()) + last.size());
+                out(delimiters_gained);
+            }
+        }
+    }
+    std::fclose(in);
+    if (!reader.error().empty()) {
+        error = std::to_string(reader.error_line()) + ": " + reader.error();
+        return false;
+    }
+    copy_to(bytes.size());
+    if (!found) {
+        if (!ends_a_line(bytes)) out(dialect.line_end);
+        const auto changes = changes_for(*columns, nullptr, record, results, layout.results_at, layout.n_column, layout.title_at,
+                                         dialect.decimal_mark());
+        out(case_row(*columns, layout, nullptr, changes, delimiter) + dialect.line_end);
+    }
+    return true;
+}
+
+}  // namespace tbeam::table

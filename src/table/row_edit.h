@@ -1,0 +1,34 @@
+// The row edit of a table of cases: the table's bytes and a case in, the
+// table with that case written in out. Its row (the first of its
+// identifier) is replaced, or a new one added at the end; every other byte
+// stays as it was, but for the empty cells every row gains when the table
+// gains a column: n, TITOLO once the case has a title, the results it
+// lacks, each at the header's end (a row longer than the header keeps its
+// extra cells after them). A cell that already says the case's value
+// keeps its text. No I/O: the bytes go to `out` as they are made.
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tbeam::table {
+
+using Output = std::function<void(std::string_view)>;
+
+// False, with `error`, when `bytes` cannot be read as a table (a quote
+// never closed, a header without a required column); what went to `out`
+// by then is to be dropped. Empty bytes, or blank lines alone, make a new
+// table as an Italian spreadsheet writes one.
+bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
+                std::string& error);
+
+// The header of a table the program makes: what an Italian spreadsheet
+// opens with a double click.
+inline constexpr std::string_view new_table_header =
+    "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE";
+
+}  // namespace tbeam::table

@@ -1,0 +1,113 @@
+#include "table/table_reading.h"
+
+#include "format/italian_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tbeam::table {
+
+int open_table(const std::string& path, struct stat& status)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int saved = S_ISREG(status.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentity& identity, std::string& error)
+{
+    struct stat status {};
+    const int fd = open_table(path, status);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    identity = commit::FileIdentity::of(status);
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+namespace {
+
+bool plain_identifier(std::string_view cell)
+{
+    bool plain = !cell.empty() && cell.front() != ' ' && cell.back() != ' ';
+    for (const char c : cell) plain = plain && c >= 0x20 && c <= 0x7e;
+    return plain;
+}
+
+}  // namespace
+
+std::string_view typed_identifier(std::string_view cell, std::string_view line, std::string& decoded)
+{
+    if (plain_identifier(cell)) return cell;
+    decoded = as_typed(valid_utf8(line) ? std::string(cell) : windows_1252_to_utf8(cell));
+    return decoded;
+}
+
+std::string_view row_identifier(const Record& row, std::size_t trave, std::string& decoded)
+{
+    if (trave >= row.size()) return {};
+    const std::string_view cell = row.text(trave);
+    if (plain_identifier(cell)) return cell;
+    decoded = as_typed(row.utf8(trave));
+    return decoded;
+}
+
+Found find_row(const std::string& path, std::string_view identifier, std::optional<Columns>& columns, Record& row)
+{
+    struct stat status {};
+    const int fd = open_table(path, status);
+    std::FILE* in = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (in == nullptr) {
+        const int saved = errno;
+        if (fd >= 0) ::close(fd);
+        return saved == ENOENT ? Found::none : Found::failed;
+    }
+    Reader reader(in);
+    Found found = Found::none;
+    Record header;
+    if (reader.read_header(header)) {
+        std::string missing;
+        columns = Columns::of(header, missing);
+        if (!columns) {
+            found = Found::failed;
+        } else {
+            std::string decoded;
+            const std::size_t trave = columns->required(0);
+            while (reader.next(row)) {
+                if (row_identifier(row, trave, decoded) == identifier) {
+                    found = Found::row;
+                    break;
+                }
+            }
+        }
+    }
+    if (found != Found::row && !reader.error().empty()) found = Found::failed;
+    std::fclose(in);
+    return found;
+}
+
+}  // namespace tbeam::table
