@@ -281,6 +281,33 @@ TEST_F(BatchTest, AQuoteNeverClosedFailsTheReadingAndReplacesNothing)
     EXPECT_EQ(contents(out), "old\n");
 }
 
+// A file with no line ends at all, endless: refused at its first line,
+// not read into the memory until it runs out.
+TEST_F(BatchTest, ALineNoTableHasIsAReadingFailure)
+{
+    const std::string out = file("out.csv", "old\n");
+    const Outcome endless = run({"--batch", "/dev/zero", "-o", out});
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "tbeam: /dev/zero:1: riga troppo lunga\n");
+    EXPECT_EQ(contents(out), "old\n");
+    const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3;" + std::string(70000, 'x') + "\n");
+    const Outcome cell = run({"--batch", path});
+    EXPECT_EQ(cell.status, 1);
+    EXPECT_EQ(cell.err, "tbeam: " + path + ":2: riga troppo lunga\n");
+}
+
+// Lines that end with a lone CR: read as lines, the results in the same.
+TEST_F(BatchTest, LoneCrLineEndsAreLineEnds)
+{
+    const Outcome r = run({"--batch", "-"}, "TRAVE;Mf;T;h;h';b;B;d;Af';Af\rT1;300;900;18;2;10;40;4;1;3\r\rT2;\"a\rb\";900;18;2;10;40;4;1;3\r");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "TRAVE;Mf;T;h;h';b;B;d;Af';Af;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE\r"
+              "T1;300;900;18;2;10;40;4;1;3;5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;\r"
+              "T2;\"a\rb\";900;18;2;10;40;4;1;3;;;;;;;\"colonna Mf: 'a\rb' non e' un numero\"\r");
+    EXPECT_EQ(r.err.rfind("tbeam: -:4: colonna Mf", 0), 0u) << r.err;
+}
+
 // The worked example shipped with the program: every figure as the
 // screen's check gives it, to the bit, and its one refused row.
 TEST_F(BatchTest, TheWorkedExampleGivesTheScreensFiguresToTheBit)

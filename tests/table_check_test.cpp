@@ -128,7 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote far down: the rows read whole from the header on.
         CheckCase{"AQuoteAfterManyRows", header + plain_rows(5000) + "\"B4\r\n9\"" + row_tail + "\"B4999\"" + row_tail,
                   ":5004: TRAVE B4999 gia' alla riga 5001"},
-        CheckCase{"AQuoteNeverClosed", header + plain_rows(10) + "\"T1;1\r\n", ":12: virgolette non chiuse"}),
+        CheckCase{"AQuoteNeverClosed", header + plain_rows(10) + "\"T1;1\r\n", ":12: virgolette non chiuse"},
+        // Lines that end with a lone CR are lines, with or without quotes.
+        CheckCase{"LoneCrLineEnds", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\rT1;1\rT2;1\r\rT1;2\r", ":5: TRAVE T1 gia' alla riga 2"},
+        CheckCase{"LoneCrLineEndsAndAQuote", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\"T\r1\";1\rT2;1\r\"T\r1\";2\r",
+                  ":5: TRAVE T 1 gia' alla riga 2"},
+        // No table has a line of a mebibyte: a binary file is refused at it.
+        CheckCase{"ALineTooLong", header + plain_rows(3) + std::string((std::size_t{1} << 20) + 10, 'x') + "\r\n",
+                  ":5: riga troppo lunga"},
+        CheckCase{"ALineTooLongInQuotes", header + "\"" + std::string((std::size_t{1} << 20) + 10, 'x') + "\"\r\n",
+                  ":2: riga troppo lunga"}),
     [](const auto& info) { return info.param.name; });
 
 // The first identifier held twice, as reading the table record by record

@@ -340,6 +340,31 @@ TEST_F(TableSession, AnEditFromOutsideBetweenTwoSavesIsKept)
     EXPECT_NE(now.find("T1;terra;300;900;20;"), std::string::npos);
 }
 
+// Lines ended by a lone CR, and a row longer than the header: a save
+// keeps the line ends, and the columns it adds go at the header's end,
+// the long row's extra cell after them.
+TEST_F(TableSession, ALoneCrTableIsSavedWithItsLineEndsAndALongRowKeepsItsCells)
+{
+    write("TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af\rT1;terra;300;900;18;2;10;40;4;1;3\rT3;primo;300;900;18;2;10;40;4;1;3;extra1\r");
+    auto term = start();
+    term->type_lines({"T1"});
+    wait_for_menu(*term);
+    EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case";
+    term->type_lines({"4", "60"});
+    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 60"));
+    wait_for_menu(*term);
+    term->type_lines({"13"});
+    ASSERT_EQ(term->wait_exit(), 0);
+    const std::string now = contents(table);
+    EXPECT_EQ(now.find('\n'), std::string::npos) << "no other line end";
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = now.find('\r', at)) != std::string::npos; at = end + 1) lines.push_back(now.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << now;
+    EXPECT_EQ(lines[0], "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE");
+    EXPECT_TRUE(lines[1].starts_with("T1;terra;300;900;18;2;10;60;4;1;3;;4,")) << lines[1];
+    EXPECT_EQ(lines[2], "T3;primo;300;900;18;2;10;40;4;1;3;;;;;;;;;extra1");
+}
+
 // Killed at any moment of a run of saves: the table is the old one or a
 // new one, whole, never a mix.
 TEST_F(TableSession, AKillInTheMiddleOfSavesLeavesAWholeTable)

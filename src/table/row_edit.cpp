@@ -62,8 +62,10 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
                                 std::optional<std::size_t> title_at, char mark)
 {
     std::vector<Change> changes;
+    // A column the table gains is empty in every row: what a long row has
+    // there is its own, past the header.
     auto text_of = [&](std::size_t i) -> std::string {
-        return row != nullptr && i < row->size() ? row->utf8(i) : std::string();
+        return row != nullptr && i < row->size() && i < columns.count() ? row->utf8(i) : std::string();
     };
     const std::size_t trave = columns.required(0);
     if (as_typed(text_of(trave)) != record.identifier()) changes.push_back({trave, record.identifier()});

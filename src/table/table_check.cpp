@@ -72,6 +72,10 @@ Scan scan_lines(int fd, std::uint64_t from, long& line, const Dialect& dialect, 
             continue;
         }
         std::string_view text(start, newline != nullptr ? static_cast<std::size_t>(newline - start) : end - begin);
+        if (text.size() > max_line_bytes) {
+            ++line;
+            return Scan::too_long;
+        }
         begin = newline != nullptr ? begin + text.size() + 1 : end;
         if (header_line) {
             header_line = false;

@@ -1,0 +1,127 @@
+// The row edit in memory: a table's bytes and the typical case in, the
+// table with the case written in out, byte for byte, over a table of
+// fixtures: columns missing, short and long rows, the three line ends,
+// Windows-1252 and quoted cells, a title with and without its column, and
+// cells that already say the value.
+#include "analysis/stress_check.h"
+#include "table/row_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tbeam::table {
+namespace {
+
+// The typical case's results as a table's cells, with each decimal mark:
+// X, SIGMA cls, Tau cls, SIGMA Af', SIGMA Af, Tau z=I/Sn, an empty NOTE.
+const std::string results_comma = "5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;";
+const std::string results_point = "5.2379,16.74599,5.0578933,-155.27742,612.02203,5.508197,";
+
+const std::string required = "TRAVE;Mf;T;h;h';b;B;d;Af';Af";
+const std::string results_names = "X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE";
+// A header with n and the results but no TITOLO, and a row of it.
+const std::string header_n = required + ";n;" + results_names;
+const std::string t2_n = "T2;1;1;1;1;1;1;1;1;1;;;;;;;;";
+
+CaseRecord typical(std::string title = {})
+{
+    CaseRecord r;
+    r.set_identifier("T1");
+    const float values[] = {30000, 18, 2, 10, 40, 4, 1, 3, 900};
+    for (int i = 0; i <= item::shear; ++i) r.set(i, values[i]);
+    r.set_print_title(std::move(title));
+    return r;
+}
+
+struct EditCase {
+    std::string name;
+    std::string table;
+    std::string title;  // the case's print title
+    std::string expected;
+    friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RowEdit : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(RowEdit, WritesTheCaseInAndEveryOtherByteAsItWas)
+{
+    const CaseRecord record = typical(GetParam().title);
+    std::string out;
+    std::string error;
+    ASSERT_TRUE(edit_table(GetParam().table, record, check(record), [&](std::string_view piece) { out += piece; }, error)) << error;
+    EXPECT_EQ(out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RowEdit,
+    ::testing::Values(
+        // Every column there; the moment and h written otherwise than the
+        // program would, but saying the case's values, keep their text.
+        EditCase{"CellsThatSayTheValueKeepTheirText",
+                 required + ";n;TITOLO;" + results_names + "\r\nT1;300,0;900;1,8e1;2;10;40;4;1;3;;;;;;;;;\r\n" +
+                     "T2;1;1;1;1;1;1;1;1;1;;;;;;;;;\r\n",
+                 "",
+                 required + ";n;TITOLO;" + results_names + "\r\nT1;300,0;900;1,8e1;2;10;40;4;1;3;;;" + results_comma + "\r\n" +
+                     "T2;1;1;1;1;1;1;1;1;1;;;;;;;;;\r\n"},
+        EditCase{"AMomentOfOtherFiguresIsWrittenAnew", header_n + "\r\nT1;3;900;18;2;10;40;4;1;3;;;;;;;;\r\n", "",
+                 header_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\n"},
+        // n and the results gained: at the header's end of every row, a
+        // short row padded to the header, a long one's extra cells after.
+        EditCase{"ColumnsGainedByEveryRow",
+                 required + "\r\nT1;300;900;18;2;10;40;4;1;3\r\nT2;1;1;1;1;1;1;1;1;1\r\nT3;1;2\r\n" +
+                     "T4;1;1;1;1;1;1;1;1;1;extra1;extra2\r\n",
+                 "",
+                 required + ";n;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma +
+                     "\r\nT2;1;1;1;1;1;1;1;1;1;;;;;;;;\r\nT3;1;2;;;;;;;;;;;;;;;\r\n" +
+                     "T4;1;1;1;1;1;1;1;1;1;;;;;;;;;extra1;extra2\r\n"},
+        EditCase{"TheCasesOwnLongRowKeepsItsExtraCellsAfterTheColumnsGained",
+                 required + "\r\nT1;300;900;18;2;10;40;4;1;3;extra1\r\n", "",
+                 required + ";n;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";extra1\r\n"},
+        // TITOLO only once there is a title.
+        EditCase{"ATitleTypedWhereNoTitoloColumnIs",
+                 header_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n" + t2_n + "\r\n", "Solaio 2",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";Solaio 2\r\n" + t2_n + ";\r\n"},
+        EditCase{"NoTitleNoTitoloColumn", header_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n" + t2_n + "\r\n", "",
+                 header_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\n" + t2_n + "\r\n"},
+        // A new case at the end, in the table's line ends, the last line
+        // ended first; a comma table gets decimal points.
+        EditCase{"LfWithoutAFinalLineEnd",
+                 "TRAVE,Mf,T,h,h',b,B,d,Af',Af,n,X,SIGMA cls,Tau cls,SIGMA Af',SIGMA Af,Tau z=I/Sn,NOTE\nT2,1,1,1,1,1,1,1,1,1,,,,,,,,",
+                 "",
+                 "TRAVE,Mf,T,h,h',b,B,d,Af',Af,n,X,SIGMA cls,Tau cls,SIGMA Af',SIGMA Af,Tau z=I/Sn,NOTE\nT2,1,1,1,1,1,1,1,1,1,,,,,,,,\n"
+                 "T1,300,900,18,2,10,40,4,1,3,," +
+                     results_point + "\n"},
+        EditCase{"CrLineEnds", header_n + "\rT2;1;1;1;1;1;1;1;1;1;;;;;;;;\rT1;300;900;18;2;10;40;4;1;3;;;;;;;;\r\r", "",
+                 header_n + "\rT2;1;1;1;1;1;1;1;1;1;;;;;;;;\rT1;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\r"},
+        EditCase{"CrLineEndsANewRow", header_n + "\r" + t2_n + "\r", "",
+                 header_n + "\r" + t2_n + "\rT1;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r"},
+        // The user's cells as they were, bytes and quotes: a Windows-1252
+        // accent, a quoted cell with the delimiter and a line break.
+        EditCase{"Windows1252AndQuotedCellsStayByteForByte",
+                 "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;" + results_names +
+                     "\r\n\"T1\";\"Citt\xe0;\r\nalta\";300;900;18;2;10;40;4;1;3;;;;;;;;\r\nCitt\xe0;x;1;1;1;1;1;1;1;1;1;;;;;;;;\r\n",
+                 "",
+                 "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;" + results_names + "\r\n\"T1\";\"Citt\xe0;\r\nalta\";300;900;18;2;10;40;4;1;3;;" +
+                     results_comma + "\r\nCitt\xe0;x;1;1;1;1;1;1;1;1;1;;;;;;;;\r\n"},
+        EditCase{"AnIdentifierCellWithBlanksIsTheCases", header_n + "\r\n T1 ;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n", "",
+                 header_n + "\r\n T1 ;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\n"},
+        EditCase{"NoTableYet", "", "",
+                 required + ";n;TITOLO;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;;" + results_comma + "\r\n"},
+        EditCase{"BlankLinesOnly", "\r\n\r\n", "Solaio",
+                 required + ";n;TITOLO;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;Solaio;" + results_comma + "\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RowEditRefused, ATableThatCannotBeReadGivesItsReason)
+{
+    const CaseRecord record = typical();
+    for (const auto& [table, reason] : {std::pair<std::string, std::string>{"TRAVE;Mf\r\nT1;3\r\n", "mancano le colonne T, h, h', b, B, d, Af', Af"},
+                                        {required + "\r\n\"T1;1\r\n", "2: virgolette non chiuse"}}) {
+        std::string error;
+        EXPECT_FALSE(edit_table(table, record, check(record), [](std::string_view) {}, error));
+        EXPECT_EQ(error, reason);
+    }
+}
+
+}  // namespace
+}  // namespace tbeam::table
