@@ -1,12 +1,17 @@
 // The interactive program on a table of cases, from outside and inside:
-// a change's time to the updated results with a table of 1,000 rows
-// against none, the save that follows it (in the process, on this disk),
-// and start-up with a table of 10,000 rows against none.
+// a change's time to the whole response (the new results and the next
+// prompt) with a table of 1,000 rows against none, the save that follows
+// it (in the process, on this disk), start-up with a table of 10,000 rows
+// against none, and with 100,000 rows: opening a case and a save, each
+// with and without its flushes to the disk, and the program's peak
+// memory against the program without a table.
 //   table_bench TBEAM DIR
+#include "commit/system_calls.h"
 #include "figures.h"
 #include "pty_session.h"
 #include "table/table_file.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,13 +28,43 @@ using bench::micros;
 
 namespace {
 
-void write_table(const std::string& path, int rows)
+// A building's table, as a spreadsheet exports it; `checked`: every row's
+// results already filled, as after a run of the batch mode.
+void write_table(const std::string& path, int rows, bool checked = false)
 {
     std::ofstream out(path, std::ios::binary);
     out << "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE\r\n";
     for (int i = 0; i < rows; ++i) {
-        out << "B" << i << ";" << i / 50 << ";" << 200 + i % 300 << ";900;18;2;10;40;4;1;3;;;;;;;;;\r\n";
+        out << "B" << i << ";" << i / 50 << ";" << 200 + i % 300 << ";900;18;2;10;40;4;1;3;;"
+            << (checked ? "Solaio tipo;5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;\r\n" : ";;;;;;;;\r\n");
     }
+}
+
+// The calls of a save, its flushes to the disk left out: what the save
+// costs the program itself.
+class NoFlush : public tbeam::commit::SystemCalls {
+public:
+    int fsync(int) override { return 0; }
+};
+
+// The program's own peak memory so far, in MiB: VmHWM of its memory since
+// its exec (the rusage of a child counts the forking parent's too).
+double peak_mib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+tbeam::CaseRecord beam(const std::string& identifier, float moment)
+{
+    tbeam::CaseRecord record;
+    record.set_identifier(identifier);
+    const float values[] = {moment, 18, 2, 10, 40, 4, 1, 3, 900};
+    for (int k = 0; k <= tbeam::item::shear; ++k) record.set(k, values[k]);
+    return record;
 }
 
 std::vector<std::string> args_for(const std::string& table)
@@ -47,8 +82,9 @@ std::unique_ptr<PtySession> typical_session(const char* tbeam, const std::string
     return t;
 }
 
-// Enter of a new depth to the new X on the screen; the program back at the
-// menu and its save done before the next.
+// Enter of a new depth to the whole response: the new X on the screen and
+// the next prompt with the cursor where the number goes; its save done
+// before the next.
 double change_time(PtySession& t, const char* value)
 {
     t.type_lines({"1"});
@@ -59,9 +95,8 @@ double change_time(PtySession& t, const char* value)
     const std::string results_before = t.row(7).substr(54);
     const auto start = clock_type::now();
     t.type("\r");
-    t.wait_until([&] { return t.row(7).substr(54) != results_before; });
+    t.wait_until([&] { return t.row(7).substr(54) != results_before && t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
     const double elapsed = micros(clock_type::now() - start);
-    t.wait_until([&] { return t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
     t.settle(std::chrono::milliseconds(5));
     return elapsed;
 }
@@ -112,7 +147,7 @@ int main(int argc, char** argv)
         end_session(*on_table);
         end_session(*alone);
     }
-    std::printf("change to the updated results: %.0f us with a table of 1,000 rows, %.0f us without "
+    std::printf("change to the whole response: %.0f us with a table of 1,000 rows, %.0f us without "
                 "(ratio of medians %.2f, median ratio of %zu pairs %.2f)\n",
                 median(with), median(without), median(with) / median(without), change_ratios.size(), median(change_ratios));
 
@@ -124,12 +159,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "table_bench: %s\n", error.c_str());
         return 1;
     }
-    tbeam::CaseRecord record;
-    record.set_identifier("B500");
     std::vector<double> saves;
     for (int i = 0; i < 50; ++i) {
-        const float values[] = {30000.0f + static_cast<float>(i), 18, 2, 10, 40, 4, 1, 3, 900};
-        for (int k = 0; k <= tbeam::item::shear; ++k) record.set(k, values[k]);
+        const tbeam::CaseRecord record = beam("B500", 30000.0f + static_cast<float>(i));
         const auto start = clock_type::now();
         table->save(record, tbeam::check(record));
         saves.push_back(micros(clock_type::now() - start));
@@ -148,5 +180,56 @@ int main(int argc, char** argv)
     std::printf("start-up to the first screen: %.0f us with a table of 10,000 rows, %.0f us without "
                 "(ratio of medians %.2f, median ratio of %zu pairs %.2f)\n",
                 median(big), median(none), median(big) / median(none), startup_ratios.size(), median(startup_ratios));
+
+    // A large building: 100,000 rows, every one checked already.
+    const std::string large = dir + "/centomila.csv";
+    write_table(large, 100000, true);
+    struct stat status {};
+    stat(large.c_str(), &status);
+    const double table_mib = static_cast<double>(status.st_size) / (1024.0 * 1024.0);
+    for (const bool flushed : {false, true}) {
+        NoFlush no_flush;
+        auto store = flushed ? tbeam::table::TableFile::open(large, error) : tbeam::table::TableFile::open(large, error, no_flush);
+        if (!store) {
+            std::fprintf(stderr, "table_bench: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<double> opens, large_saves;
+        for (int i = 0; i < 20; ++i) {
+            // The last row: the whole table read to find it.
+            tbeam::CaseRecord found;
+            auto start = clock_type::now();
+            store->load("B99999", found);
+            opens.push_back(micros(clock_type::now() - start) / 1000.0);
+            const tbeam::CaseRecord record = beam("B50000", 30000.0f + static_cast<float>(i));
+            start = clock_type::now();
+            store->save(record, tbeam::check(record));
+            large_saves.push_back(micros(clock_type::now() - start) / 1000.0);
+        }
+        std::printf("100,000 rows (%.1f MiB), %s: opening a case median %.1f ms, a save median %.1f ms (max %.1f)\n", table_mib,
+                    flushed ? "with the flushes to the disk" : "without the flushes", median(opens), median(large_saves),
+                    *std::max_element(large_saves.begin(), large_saves.end()));
+    }
+
+    // The whole program's peak memory: the case opened, changed once and
+    // saved, against the same change with no table.
+    std::vector<double> with_table, without_table;
+    for (int i = 0; i < 3; ++i) {
+        {
+            PtySession t(argv[1], 25, 80, {}, {large});
+            t.wait_until([&] { return t.row(23).find("IDENTIFICAZIONE") != std::string::npos; });
+            t.type_lines({"B99999"});
+            t.wait_until([&] { return t.row(23).starts_with(" NUMERO") && t.cursor_col() == 42; });
+            change_time(t, "20");
+            with_table.push_back(peak_mib(t.pid()));
+            end_session(t);
+        }
+        auto alone = typical_session(argv[1], "");
+        change_time(*alone, "20");
+        without_table.push_back(peak_mib(alone->pid()));
+        end_session(*alone);
+    }
+    std::printf("peak memory with the table of 100,000 rows: %.1f MiB, without a table %.1f MiB: %.2f times the table's size above\n",
+                median(with_table), median(without_table), (median(with_table) - median(without_table)) / table_mib);
     return 0;
 }

@@ -186,7 +186,8 @@ TEST_P(OwnSpreadsheetLock, LastsAsLongAsTheRun)
     EXPECT_EQ(std::count(lock.begin(), lock.end(), ','), 4) << lock;
     GetParam().end(*term);
     term->wait_exit();
-    EXPECT_EQ(names(), std::vector<std::string>{"travi.csv"}) << "both locks gone";
+    EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-lock", "travi.csv"})) << "the spreadsheet's lock gone";
+    EXPECT_EQ(fs::file_size(dir / ".travi.csv.tbeam-lock"), 0u) << "the program's lock file stays, empty, for the next run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,7 +206,7 @@ TEST_F(TableWriter, AStaleLockOfTheProgramsOwnIsRemoved)
     EXPECT_TRUE(contents(office_lock).ends_with(",tbeam:" + std::to_string(term->pid()) + ";"));
     term->type("\x04");
     EXPECT_EQ(term->wait_exit(), 0);
-    EXPECT_EQ(names(), std::vector<std::string>{"travi.csv"});
+    EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-lock", "travi.csv"}));
 }
 
 struct NoTable {
@@ -387,12 +388,13 @@ TEST_F(TableWriter, TheNextRunRemovesWhatAKilledRunLeft)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     auto term = start(table.string());
     change_t1(*term);
-    EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-Zz99Yy", "travi.csv"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-Zz99Yy", ".travi.csv.tbeam-lock", "travi.csv"}));
 
     write(dir / ".risultati.csv.tbeam-Qw34Er", "half the results");
     const Finished batch = run({TBEAM_BINARY, "--batch", table.string(), "-o", (dir / "risultati.csv").string()});
     EXPECT_EQ(batch.exit_code(), 0) << batch.output;
-    EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-Zz99Yy", "risultati.csv", "travi.csv"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-Zz99Yy", ".travi.csv.tbeam-lock", "risultati.csv", "travi.csv"}))
+        << "the batch mode leaves no lock file of its own";
     close(held);
 }
 

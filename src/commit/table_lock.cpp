@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -65,11 +64,8 @@ std::string system_user()
     for (const char* name : {"LOGNAME", "USER"}) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
     }
-    // As a spreadsheet names the user: from the system's accounts.
-    std::vector<char> buffer(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+    // Not the accounts' name: looking it up costs every start more than
+    // the field is worth (the spreadsheet names the program, not the user).
     return std::to_string(::geteuid());
 }
 
@@ -103,12 +99,20 @@ std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& er
 {
     const std::string lock_path = target.folder + "/." + target.name + ".tbeam-lock";
     int fd = -1;
-    // The lock file is removed at the end: a run that opened it just
-    // before that holds a file no longer named, and tries again.
+    bool made = false;
+    // A lock file not kept is removed at the end of the run that made it:
+    // a run that opened it just before that holds a file no longer named,
+    // and tries again.
     for (int tries = 0; fd < 0; ++tries) {
-        fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        made = false;
+        fd = ::open(lock_path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         // Left by another user: a lock needs no write permission.
         if (fd < 0 && errno == EACCES) fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            made = fd >= 0;
+            if (fd < 0 && errno == EEXIST && tries < 10) continue;
+        }
         if (fd < 0) {
             error = std::strerror(errno);
             return nullptr;
@@ -131,6 +135,7 @@ std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& er
         }
     }
     std::unique_ptr<TableLock> lock(new TableLock(lock_path, fd, office_lock_name(target)));
+    lock->remove_lock_file_ = made;
     std::string text;
     if (read_small(lock->office_path_, text)) {
         // One of ours is stale: its program would hold the lock just taken.
@@ -180,7 +185,7 @@ TableLock::~TableLock()
         if (read_small(office_path_, text) && text == announced_) ::unlink(office_path_.c_str());
         removal::forget(removal_slot_);
     }
-    ::unlink(lock_path_.c_str());
+    if (remove_lock_file_) ::unlink(lock_path_.c_str());
     ::close(fd_);
 }
 

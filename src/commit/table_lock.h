@@ -9,7 +9,7 @@
 //
 //     auto lock = TableLock::take(target, error);  // the program's lock, then the spreadsheet's
 //     lock->announce(error);                       // our own .~lock, for the spreadsheets
-//     lock.reset();                                // both gone
+//     lock.reset();                                // the .~lock gone, the flock released
 #pragma once
 
 #include "commit/target.h"
@@ -28,6 +28,7 @@ public:
     // chiuderla prima"), or when the lock cannot be made. A spreadsheet's
     // lock of the program's own is stale once the program's lock is free,
     // and is removed.
+    // A lock file this run made is removed at the end, unless it is kept.
     static std::unique_ptr<TableLock> take(const Target& target, std::string& error);
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
@@ -37,6 +38,9 @@ public:
     // (and removed on every ending signal); false, with `error`, when it
     // cannot be made or a spreadsheet made its own just now.
     bool announce(std::string& error);
+    // The lock file stays for the next run, which then only opens it: what
+    // a table of cases in use does.
+    void keep_lock_file() { remove_lock_file_ = false; }
 
 private:
     TableLock(std::string lock_path, int fd, std::string office_path)
@@ -48,6 +52,7 @@ private:
     int fd_;
     std::string office_path_;
     std::string announced_;  // what our own .~lock says, once made
+    bool remove_lock_file_ = false;
     int removal_slot_ = -1;
 };
 

@@ -289,14 +289,16 @@ void CursesTerminal::bell() { beep(); }
 
 void CursesTerminal::show(const Screen& screen)
 {
-    terminal_signals::throw_if_pending();
+    // No signal is taken here: what follows is the case's save, which an
+    // ending signal must not cut off (the next key's wait takes it).
     draw(screen);
     // Until the terminal has it: what follows may hold the disk for a
     // while, and a flush to the disk holds back the kernel's delivery of
     // a pseudo-terminal's output until it ends. A moment's sleep lets the
-    // delivery run first.
+    // delivery run first; the user sees nothing of it, the response being
+    // on the screen already.
     tcdrain(STDOUT_FILENO);
-    constexpr timespec moment{0, 300'000};
+    constexpr timespec moment{0, 1'000'000};
     nanosleep(&moment, nullptr);
 }
 

@@ -26,6 +26,7 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
     // Last, once the table is known to be usable: a spreadsheet that opens
     // it now says that it is in use.
     if (!lock->announce(error)) return refuse(error);
+    lock->keep_lock_file();
     return std::unique_ptr<TableFile>(new TableFile(path, *target, std::move(lock), calls));
 }
 
