@@ -3,7 +3,7 @@
 // nothing; and a character key is always one the screen can show.
 //   input: a byte of flags (character set, a terminal's key strings), a
 //   byte that seeds the split, then the keyboard's bytes.
-#include "console/key_decoder.h"
+#include "dialogue/key_decoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The change menu: each script types the typical case, then the keys of one
 // change; every row must be as the change leaves it and the rest unchanged.
 #include "analysis/stress_check.h"
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "format/print_format.h"
 #include "result_rows.h"
 #include "scripted_terminal.h"

@@ -1,7 +1,7 @@
 // The spooler without libcups: the library loaded on the first report may
 // be missing, or lack a function; the report then gives the printer's
 // notice and the case stays as it was.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "report/cups/cups_library.h"
 #include "report/cups/cups_printer.h"
 #include "scripted_terminal.h"

@@ -2,7 +2,7 @@
 // key the screen is sound, and after every recomputation the results shown
 // are those of the record, which changed in one item at most.
 #include "analysis/stress_check.h"
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "format/print_format.h"
 #include "result_rows.h"
 #include "scripted_terminal.h"

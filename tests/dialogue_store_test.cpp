@@ -1,7 +1,7 @@
 // The dialogue against a store of cases in memory: a case opened by its
 // identifier, kept after every change, renamed as a copy, and what the
 // user is told when the store refuses.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "scripted_terminal.h"
 #include "typical_case.h"
 

@@ -1,6 +1,6 @@
 // The first entry of a case and the results screen, typed on a scripted
 // keyboard and read back from the in-memory screen.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "scripted_terminal.h"
 #include "typical_case.h"
 

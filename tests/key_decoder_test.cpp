@@ -1,6 +1,6 @@
 // The keyboard's bytes as keys: escape sequences, control keys, UTF-8 and
 // the accented letters.
-#include "console/key_decoder.h"
+#include "dialogue/key_decoder.h"
 #include "scripted_terminal.h"
 
 #include <gtest/gtest.h>

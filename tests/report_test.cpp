@@ -1,6 +1,6 @@
 // The printed report: exact bytes for the printer, and item 11 in the
 // dialogue.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "report/report.h"
 #include "scripted_terminal.h"
 #include "typical_case.h"

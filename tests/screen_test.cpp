@@ -1,5 +1,5 @@
 // The in-memory screen: positions, cutting at the edge, no scrolling.
-#include "console/screen.h"
+#include "dialogue/screen.h"
 
 #include <gtest/gtest.h>
 

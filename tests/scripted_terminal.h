@@ -2,10 +2,10 @@
 // the whole dialogue runs in memory.
 #pragma once
 
-#include "console/key_decoder.h"
-#include "console/screen.h"
-#include "console/terminal.h"
-#include "report/printer.h"
+#include "dialogue/key_decoder.h"
+#include "dialogue/screen.h"
+#include "dialogue/interfaces/terminal.h"
+#include "dialogue/interfaces/printer.h"
 
 #include <deque>
 #include <functional>

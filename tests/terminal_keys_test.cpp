@@ -1,7 +1,7 @@
 // Every key string of every terminal description on the system, typed
 // between two digits: an editing or function key changes nothing, a
 // keypad key types the character it shows.
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <curses.h>
 #include <term.h>

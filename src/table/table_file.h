@@ -8,7 +8,7 @@
 #include "commit/system_calls.h"
 #include "commit/table_lock.h"
 #include "commit/target.h"
-#include "table/case_store.h"
+#include "dialogue/interfaces/case_store.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // part of the program that knows about CUPS (see its README).
 #pragma once
 
-#include "report/printer.h"
+#include "dialogue/interfaces/printer.h"
 
 #include <chrono>
 #include <string>

@@ -1,8 +1,8 @@
 // The start of a case: the heading, then the identifier, the moment and the
 // shear on the prompt line, then the section quantities beside their labels.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
-#include "console/line_input.h"
+#include "dialogue/line_input.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 // it what they like.
 #pragma once
 
-#include "console/terminal.h"
+#include "dialogue/interfaces/terminal.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,13 @@
-// tbeam: the stresses of a reinforced-concrete T-beam section, on one
-// screen. No arguments, no files: the keyboard, the screen, the printer.
+// tbeam: the stresses of a reinforced-concrete T-beam section. The command
+// line picks the form (the screen, the screen on a table of cases, the
+// batch mode, --help, --version); this file wires each form's parts: the
+// terminal, the spooler, the table, the dialogue.
+#include "app/command_line.h"
 #include "batch/batch.h"
 #include "commit/removal.h"
-#include "console/curses_terminal.h"
-#include "console/terminal_signals.h"
-#include "console/dialogue.h"
+#include "terminal/curses_terminal.h"
+#include "terminal/terminal_signals.h"
+#include "dialogue/dialogue.h"
 #include "report/cups/cups_printer.h"
 #include "table/table_file.h"
 #include "version.h"
@@ -17,9 +20,9 @@
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -69,33 +72,12 @@ int answer(const std::string& text)
     return 0;
 }
 
-// The batch mode's command line after "--batch FILE": -o OUT and --pdf
-// BOOKLET, in any order, each once. Nothing when it is not that.
-std::optional<tbeam::BatchOptions> batch_options(int argc, char** argv, const char*& wrong)
-{
-    tbeam::BatchOptions options;
-    options.table = argv[2];
-    bool output = false;
-    bool booklet = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        bool* seen = option == "-o" ? &output : option == "--pdf" ? &booklet : nullptr;
-        if (seen == nullptr || *seen || i + 1 >= argc || *argv[i + 1] == '\0') {
-            wrong = argv[i];
-            return std::nullopt;
-        }
-        *seen = true;
-        (option == "-o" ? options.output : options.booklet) = argv[++i];
-    }
-    return options;
-}
-
 // A case the table could not take, said once the screen is given back,
 // however the program ends.
-void name_unsaved(const char* table, const std::vector<std::string>& unsaved)
+void name_unsaved(const std::string& table, const std::vector<std::string>& unsaved)
 {
     for (const std::string& identifier : unsaved) {
-        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata\n", table, identifier.c_str());
+        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata\n", table.c_str(), identifier.c_str());
     }
 }
 
@@ -103,29 +85,25 @@ void name_unsaved(const char* table, const std::vector<std::string>& unsaved)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(help_text);
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer(std::string("tbeam ") + tbeam::version + "\n");
-        if (std::strcmp(argv[1], "--batch") == 0 && argc >= 3 && *argv[2] != '\0') {
-            const char* wrong = nullptr;
-            if (const auto options = batch_options(argc, argv, wrong)) {
-                // Numbers are read and written with the point whatever the
-                // locale: nothing of it is taken here.
-                return tbeam::run_batch(*options, stderr);
-            }
-            return usage_error(wrong);
-        }
-        // One table of cases: any argument that is not an option.
-        if (argc != 2 || *argv[1] == '\0' || *argv[1] == '-') {
-            return usage_error(argc >= 3 && std::strcmp(argv[1], "--batch") == 0 ? argv[2] : argc >= 3 && *argv[1] != '-' ? argv[2] : argv[1]);
-        }
+    const auto parsed = tbeam::app::parse_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (const auto* wrong = std::get_if<tbeam::app::UsageError>(&parsed)) return usage_error(wrong->argument.c_str());
+    const auto& line = std::get<tbeam::app::CommandLine>(parsed);
+    switch (line.form) {
+    case tbeam::app::Form::help: return answer(help_text);
+    case tbeam::app::Form::version: return answer(std::string("tbeam ") + tbeam::version + "\n");
+    case tbeam::app::Form::batch:
+        // Numbers are read and written with the point whatever the locale:
+        // nothing of it is taken here.
+        return tbeam::run_batch(tbeam::BatchOptions{line.table, line.output, line.booklet}, stderr);
+    case tbeam::app::Form::screen:
+    case tbeam::app::Form::table: break;
     }
 
     // The table is locked and checked before the screen is taken.
     std::unique_ptr<tbeam::table::TableFile> table;
-    if (argc == 2) {
+    if (line.form == tbeam::app::Form::table) {
         std::string problem;
-        table = tbeam::table::TableFile::open(argv[1], problem);
+        table = tbeam::table::TableFile::open(line.table, problem);
         if (!table) {
             std::fprintf(stderr, "tbeam: %s\n", problem.c_str());
             return 1;
@@ -156,7 +134,7 @@ int main(int argc, char** argv)
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {
         tbeam::CursesTerminal::close();
-        name_unsaved(argv[1], dialogue.unsaved());
+        name_unsaved(line.table, dialogue.unsaved());
         // The locks go before the signal ends the program.
         table.reset();
         std::signal(interrupted.signal, SIG_DFL);
@@ -168,6 +146,6 @@ int main(int argc, char** argv)
         return 1;
     }
     tbeam::CursesTerminal::close();
-    name_unsaved(argv[1], dialogue.unsaved());
+    name_unsaved(line.table, dialogue.unsaved());
     return dialogue.unsaved().empty() ? 0 : 1;
 }

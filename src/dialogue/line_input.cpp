@@ -1,4 +1,4 @@
-#include "console/line_input.h"
+#include "dialogue/line_input.h"
 
 namespace tbeam {
 

@@ -1,5 +1,5 @@
 // Item 11: the report of the case on the printer.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include "report/report.h"
 #include "report/report_page.h"

@@ -1,4 +1,4 @@
-#include "console/screen.h"
+#include "dialogue/screen.h"
 
 #include "format/print_format.h"
 

@@ -4,11 +4,11 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
-#include "console/layout.h"
-#include "console/screen.h"
-#include "console/terminal.h"
-#include "report/printer.h"
-#include "table/case_store.h"
+#include "dialogue/layout.h"
+#include "dialogue/screen.h"
+#include "dialogue/interfaces/terminal.h"
+#include "dialogue/interfaces/printer.h"
+#include "dialogue/interfaces/case_store.h"
 
 #include <chrono>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "console/curses_terminal.h"
+#include "terminal/curses_terminal.h"
 
-#include "console/key_decoder.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_signals.h"
+#include "dialogue/screen.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_signals.h"
 
 #include <curses.h>
 #include <term.h>
@@ -30,22 +30,6 @@ namespace {
 constexpr int min_rows = 24;
 constexpr int min_cols = 80;
 
-// The modes the terminal had before the program took it.
-termios found_modes{};
-bool active = false;
-SCREEN* term_screen = nullptr;
-
-// What the terminal shows, so that only changed cells are sent.
-std::array<Cell, Screen::rows * Screen::cols> shown{};
-bool shown_valid = false;
-bool too_small_shown = false;
-
-std::deque<Key> pending_keys;
-KeyDecoder decoder;
-// How long the rest of an escape sequence or of a character may take to
-// follow its first byte: ESCDELAY, as for curses programs, else 100 ms.
-int escape_delay_ms = 100;
-
 bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
 // What a crash sends to leave the alternate screen, show the cursor and
@@ -70,59 +54,63 @@ std::string crash_restore_bytes()
 
 bool too_small() { return LINES < min_rows || COLS < min_cols; }
 
+}  // namespace
+
+CursesTerminal* CursesTerminal::active_ = nullptr;
+
 // After a change of the window's size: curses takes the new size, and the
 // whole screen is drawn again. Returns whether there was one.
-bool follow_window_size()
+bool CursesTerminal::follow_window_size()
 {
     if (!terminal_signals::take_window_change()) return false;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         resizeterm(ws.ws_row, ws.ws_col);
     }
-    shown_valid = false;
+    shown_valid_ = false;
     return true;
 }
 
 // While the screen cannot be shown no key is taken, since nothing typed
 // could be seen: only Ctrl-D and Ctrl-L still do what they do.
-void take(const std::vector<Key>& keys)
+void CursesTerminal::take(const std::vector<Key>& keys)
 {
     for (const Key& key : keys) {
         if (too_small() && key.kind != KeyKind::end_of_file && key.kind != KeyKind::redraw) {
             beep();
             continue;
         }
-        pending_keys.push_back(key);
+        pending_keys_.push_back(key);
     }
 }
 
-void draw(const Screen& screen)
+void CursesTerminal::draw(const Screen& screen)
 {
     if (too_small()) {
-        if (!too_small_shown) {
+        if (!too_small_shown_) {
             erase();
             // Short lines, so that even a narrow terminal shows them whole.
             mvaddstr(0, 0, "Terminale troppo piccolo:");
             mvaddstr(1, 0, "servono almeno 80 colonne e 24 righe.");
-            too_small_shown = true;
-            shown_valid = false;
+            too_small_shown_ = true;
+            shown_valid_ = false;
             clearok(curscr, TRUE);
         }
         refresh();
         return;
     }
-    if (!shown_valid) {
+    if (!shown_valid_) {
         erase();
-        shown.fill(Cell{});
-        too_small_shown = false;
-        shown_valid = true;
+        shown_.fill(Cell{});
+        too_small_shown_ = false;
+        shown_valid_ = true;
         clearok(curscr, TRUE);  // a full repaint after a resize, a suspend, Ctrl-L
     }
     const int rows = LINES < Screen::rows ? LINES : Screen::rows;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= Screen::cols; ++c) {
             const Cell& cell = screen.at(r, c);
-            Cell& old = shown[static_cast<std::size_t>((r - 1) * Screen::cols + c - 1)];
+            Cell& old = shown_[static_cast<std::size_t>((r - 1) * Screen::cols + c - 1)];
             if (cell == old) continue;
             // The bottom-right cell makes addch report an error, yet it is
             // drawn: nothing to do about it.
@@ -136,21 +124,21 @@ void draw(const Screen& screen)
 }
 
 // Blocks until a key, a signal or the end of the keyboard; queues the keys.
-void wait_for_keys()
+void CursesTerminal::wait_for_keys()
 {
     std::vector<Key> keys;
     for (;;) {
         terminal_signals::throw_if_pending();
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
-        const int ready = poll(fds, 2, decoder.incomplete() ? escape_delay_ms : -1);
+        const int ready = poll(fds, 2, decoder_.incomplete() ? escape_delay_ms_ : -1);
         if (ready < 0 && errno != EINTR) {
-            pending_keys.push_back({KeyKind::closed, 0});
+            pending_keys_.push_back({KeyKind::closed, 0});
             return;
         }
         if (ready == 0) {
             // The rest did not come: a lone ESC, or something cut short.
             keys.clear();
-            decoder.expire(keys);
+            decoder_.expire(keys);
             take(keys);
             return;
         }
@@ -160,7 +148,7 @@ void wait_for_keys()
 
         // curses may hold bytes of its own (the rest of a burst): read
         // everything there is without waiting. The keypad is off, so each
-        // byte comes as the terminal sent it and the decoder makes keys.
+        // byte comes as the terminal sent it and the decoder_ makes keys.
         bool got_any = false;
         for (;;) {
             const int ch = getch();
@@ -169,28 +157,26 @@ void wait_for_keys()
             got_any = true;
             const char byte = static_cast<char>(ch);
             keys.clear();
-            decoder.feed(std::string_view(&byte, 1), keys);
+            decoder_.feed(std::string_view(&byte, 1), keys);
             take(keys);
         }
-        if (!pending_keys.empty() || resized) return;
+        if (!pending_keys_.empty() || resized) return;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            pending_keys.push_back({KeyKind::closed, 0});
+            pending_keys_.push_back({KeyKind::closed, 0});
             return;
         }
         // Readable, yet curses found nothing and nothing waits: the input
         // has reached its end.
         int waiting = 0;
         if ((fds[0].revents & POLLIN) && !got_any && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-            pending_keys.push_back({KeyKind::closed, 0});
+            pending_keys_.push_back({KeyKind::closed, 0});
             return;
         }
         // Keys dropped: wait again. What a sequence has begun waits here for
         // its rest.
-        if (got_any && !decoder.incomplete()) return;
+        if (got_any && !decoder_.incomplete()) return;
     }
 }
-
-}  // namespace
 
 std::optional<std::string> CursesTerminal::open()
 {
@@ -201,38 +187,38 @@ std::optional<std::string> CursesTerminal::open()
     if (type == nullptr || *type == '\0') return "tbeam: tipo di terminale non utilizzabile: TERM non impostato";
     if (const char* delay = std::getenv("ESCDELAY")) {
         const int ms = std::atoi(delay);
-        if (ms > 0) escape_delay_ms = ms;
+        if (ms > 0) escape_delay_ms_ = ms;
     }
 
     // The window's own size, whatever LINES and COLUMNS say: exported, they
     // go stale as soon as the window is resized.
     use_tioctl(TRUE);
-    if (tcgetattr(STDIN_FILENO, &found_modes) != 0) return "tbeam: serve un terminale interattivo (ingresso e uscita)";
+    if (tcgetattr(STDIN_FILENO, &found_modes_) != 0) return "tbeam: serve un terminale interattivo (ingresso e uscita)";
 
     // Before curses starts, so that it leaves these signals to us.
     terminal_signals::install();
     // An unknown type makes newterm fail without touching the terminal.
-    term_screen = newterm(type, stdout, stdin);
-    if (term_screen == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
+    term_screen_ = newterm(type, stdout, stdin);
+    if (term_screen_ == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
     // Cursor addressing is the least the screen needs: on a terminal without
     // it (dumb, an editor's shell buffer) everything would run together.
     // Nothing has been drawn yet: curses is dropped unflushed, the modes put
     // back as they were found.
     if (!capability_present(tigetstr("cup"))) {
-        delscreen(term_screen);
-        term_screen = nullptr;
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &found_modes);
+        delscreen(term_screen_);
+        term_screen_ = nullptr;
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &found_modes_);
         return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
     }
-    active = true;
+    active_ = this;
     // The keys this terminal sends, in its locale's character set.
-    decoder = KeyDecoder(keyboard_charset(), terminal_key_strings());
-    terminal_signals::arm_crash_restore(found_modes, crash_restore_bytes());
+    decoder_ = KeyDecoder(keyboard_charset(), terminal_key_strings());
+    terminal_signals::arm_crash_restore(found_modes_, crash_restore_bytes());
     std::atexit(close);
     cbreak();
     noecho();
     nonl();
-    // Keys come as the bytes the terminal sends; the decoder knows them all,
+    // Keys come as the bytes the terminal sends; the decoder_ knows them all,
     // the sequences this terminal's description does not list included.
     keypad(stdscr, FALSE);
     nodelay(stdscr, TRUE);
@@ -247,18 +233,23 @@ std::optional<std::string> CursesTerminal::open()
         tcsetattr(STDIN_FILENO, TCSANOW, &modes);
         def_prog_mode();
     }
-    shown_valid = false;
+    shown_valid_ = false;
     return std::nullopt;
 }
 
 void CursesTerminal::close()
 {
-    if (!active) return;
-    active = false;
+    if (active_ != nullptr) active_->release();
+}
+
+void CursesTerminal::release()
+{
+    if (active_ != this) return;
+    active_ = nullptr;
     terminal_signals::disarm_crash_restore();
     endwin();
-    delscreen(term_screen);
-    term_screen = nullptr;
+    delscreen(term_screen_);
+    term_screen_ = nullptr;
 }
 
 bool CursesTerminal::signal_pending() { return terminal_signals::pending() != 0; }
@@ -268,17 +259,17 @@ Key CursesTerminal::read_key(const Screen& screen)
     // A signal wins over keys typed ahead.
     terminal_signals::throw_if_pending();
     for (;;) {
-        while (pending_keys.empty()) {
+        while (pending_keys_.empty()) {
             draw(screen);
             wait_for_keys();
         }
-        const Key key = pending_keys.front();
-        pending_keys.pop_front();
+        const Key key = pending_keys_.front();
+        pending_keys_.pop_front();
         if (key.kind != KeyKind::redraw) return key;
         // Ctrl-L: what the terminal shows is thrown away and drawn anew,
         // the cursor's visibility too, whatever hid it meanwhile.
-        shown_valid = false;
-        too_small_shown = false;
+        shown_valid_ = false;
+        too_small_shown_ = false;
         curs_set(0);
         curs_set(1);
         draw(screen);

@@ -3,11 +3,11 @@
 // provide it.
 #pragma once
 
-#include "console/screen.h"
-
 #include <chrono>
 
 namespace tbeam {
+
+class Screen;
 
 enum class KeyKind {
     character,     // printable ASCII, in `ch`

@@ -1,6 +1,6 @@
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
-#include "console/line_input.h"
+#include "dialogue/line_input.h"
 #include "format/number_entry.h"
 #include "format/print_format.h"
 

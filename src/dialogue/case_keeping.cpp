@@ -2,7 +2,7 @@
 // response is on the screen, so that a slow disk never holds back what the
 // user sees; a write that fails is said, marked on row 3 while the case
 // stays unsaved, and tried again at the next change.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Reading one line typed at the cursor, echoed on the screen.
 #pragma once
 
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "dialogue/screen.h"
+#include "dialogue/interfaces/terminal.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "dialogue/key_decoder.h"
 
 #include "format/italian_text.h"
 

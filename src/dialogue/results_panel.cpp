@@ -1,5 +1,5 @@
 // The five results beside the data, and the menu line below them.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include "format/print_format.h"
 

@@ -1,6 +1,6 @@
 // The change menu: an item number on the prompt line, then a new value for
 // that quantity, the identifier, the report, a new case or the end.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include "format/print_format.h"
 

@@ -2,7 +2,7 @@
 // key strings its description lists, and the character set of its text.
 #pragma once
 
-#include "console/key_decoder.h"
+#include "dialogue/key_decoder.h"
 
 #include <string_view>
 #include <vector>

@@ -1,0 +1,72 @@
+#include "app/command_line.h"
+
+#include <array>
+
+namespace tbeam::app {
+
+namespace {
+
+// Every option there is: its name, the forms that take it, where its value goes.
+struct Option {
+    std::string_view name;
+    bool screen, table, batch;
+    std::string CommandLine::*value;
+
+    bool taken_by(Form form) const
+    {
+        return (form == Form::screen && screen) || (form == Form::table && table) || (form == Form::batch && batch);
+    }
+};
+
+constexpr std::array options{
+    Option{"-o", false, false, true, &CommandLine::output},
+    Option{"--pdf", false, false, true, &CommandLine::booklet},
+};
+
+// The options from `first` on, into `line`; the one it does not take, if any.
+std::variant<CommandLine, UsageError> with_options(CommandLine line, const std::vector<std::string_view>& args, std::size_t first)
+{
+    std::array<bool, options.size()> seen{};
+    for (std::size_t i = first; i < args.size(); ++i) {
+        std::size_t which = 0;
+        while (which < options.size() && options[which].name != args[i]) ++which;
+        if (which == options.size() || !options[which].taken_by(line.form) || seen[which] || i + 1 >= args.size()
+            || args[i + 1].empty()) {
+            return UsageError{std::string(args[i])};
+        }
+        seen[which] = true;
+        line.*options[which].value = std::string(args[++i]);
+    }
+    return line;
+}
+
+}  // namespace
+
+std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string_view>& args)
+{
+    CommandLine line;
+    if (args.empty()) return line;
+    const std::string_view first = args[0];
+    if (args.size() == 1 && (first == "--help" || first == "--version")) {
+        line.form = first == "--help" ? Form::help : Form::version;
+        return line;
+    }
+    if (first == "--batch") {
+        // The table, then its options; a table that is not named is the
+        // argument missing.
+        if (args.size() < 2 || args[1].empty()) return UsageError{std::string(args.size() < 2 ? first : args[1])};
+        line.form = Form::batch;
+        line.table = std::string(args[1]);
+        return with_options(line, args, 2);
+    }
+    // A table of cases: any first argument that is not an option.
+    if (!first.empty() && first.front() != '-') {
+        line.form = Form::table;
+        line.table = std::string(first);
+        return with_options(line, args, 1);
+    }
+    if (first.empty()) return UsageError{std::string(first)};
+    return with_options(line, args, 0);
+}
+
+}  // namespace tbeam::app

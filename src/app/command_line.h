@@ -1,0 +1,39 @@
+// The program's command line: its forms and their options, from one table.
+//
+//     tbeam                                   the screen alone
+//     tbeam TABLE                             the screen, the cases kept in TABLE
+//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET]
+//     tbeam --help | --version
+//
+// Options follow the table, in any order, each at most once, each with a
+// value that is not empty; which form takes which option is said in the
+// table of options (command_line.cpp), where a new option goes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tbeam::app {
+
+enum class Form { screen, table, batch, help, version };
+
+struct CommandLine {
+    Form form = Form::screen;
+    std::string table;          // the table of cases, or "-" for standard input (batch)
+    std::string output = "-";   // -o: the results table
+    std::string booklet;        // --pdf: the calculation booklet, none when empty
+    bool operator==(const CommandLine&) const = default;
+};
+
+// The argument the program does not take, to be named in the message.
+struct UsageError {
+    std::string argument;
+    bool operator==(const UsageError&) const = default;
+};
+
+// The arguments after the program's name.
+std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string_view>& args);
+
+}  // namespace tbeam::app

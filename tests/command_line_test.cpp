@@ -1,0 +1,66 @@
+// The command line in memory: every form, its options in any order, and
+// every argument it does not take, named as the message names it.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tbeam::app {
+namespace {
+
+struct Parse {
+    std::vector<std::string_view> args;
+    std::variant<CommandLine, UsageError> expected;
+};
+
+CommandLine form(Form f, std::string table = {}, std::string output = "-", std::string booklet = {})
+{
+    return CommandLine{f, std::move(table), std::move(output), std::move(booklet)};
+}
+
+TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
+{
+    const Parse cases[] = {
+        {{}, form(Form::screen)},
+        {{"--help"}, form(Form::help)},
+        {{"--version"}, form(Form::version)},
+        {{"travi.csv"}, form(Form::table, "travi.csv")},
+        {{"--batch", "travi.csv"}, form(Form::batch, "travi.csv")},
+        {{"--batch", "-"}, form(Form::batch, "-")},
+        {{"--batch", "t.csv", "-o", "r.csv", "--pdf", "f.pdf"}, form(Form::batch, "t.csv", "r.csv", "f.pdf")},
+        {{"--batch", "t.csv", "--pdf", "f.pdf", "-o", "r.csv"}, form(Form::batch, "t.csv", "r.csv", "f.pdf")},
+        {{"--batch", "t.csv", "-o", "-"}, form(Form::batch, "t.csv", "-")},
+        // What it does not take: the argument the message names.
+        {{"--batch"}, UsageError{"--batch"}},
+        {{"--batch", ""}, UsageError{""}},
+        {{"--batch", "t.csv", "-o"}, UsageError{"-o"}},
+        {{"--batch", "t.csv", "-o", ""}, UsageError{"-o"}},
+        {{"--batch", "t.csv", "-o", "a", "-o", "b"}, UsageError{"-o"}},
+        {{"--batch", "t.csv", "--pdf", "a", "--pdf", "b"}, UsageError{"--pdf"}},
+        {{"--batch", "t.csv", "-x", "a"}, UsageError{"-x"}},
+        {{"--batch", "t.csv", "extra"}, UsageError{"extra"}},
+        {{""}, UsageError{""}},
+        {{"-"}, UsageError{"-"}},
+        {{"-x"}, UsageError{"-x"}},
+        {{"-o", "r.csv"}, UsageError{"-o"}},
+        {{"travi.csv", "extra"}, UsageError{"extra"}},
+        {{"travi.csv", "-o", "r.csv"}, UsageError{"-o"}},
+        {{"--help", "extra"}, UsageError{"--help"}},
+        {{"--version", "--help"}, UsageError{"--version"}},
+        {{"--help", "--batch", "t.csv"}, UsageError{"--help"}},
+    };
+    for (const Parse& c : cases) {
+        std::string shown;
+        for (const auto a : c.args) {
+            shown += '\'';
+            shown += a;
+            shown += "' ";
+        }
+        EXPECT_EQ(parse_command_line(c.args), c.expected) << shown;
+    }
+}
+
+}  // namespace
+}  // namespace tbeam::app
