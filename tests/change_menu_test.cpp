@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Non-whole numbers select the quantity they round to, on the row
         // computed from the number as typed, with no width test.
         ChangeCase{"CoverOnRowTen", {"2.4", "3"}, {{10, std::string(34, ' ') + " 3"}}, {{2, 3}}},
+        ChangeCase{"CoverHalfWayToRowTen", {"2.25", "3"}, {{10, std::string(34, ' ') + " 3"}}, {{2, 3}}},
+        ChangeCase{"CoverJustBelowHalfWay", {"2.2", "3"}, {{9, "2.  COPRIFERRO SUP.        (h')  = 3"}}, {{2, 3}}},
         ChangeCase{"WebWithoutWidthTest", {"3.2", "50"},
                    {{11, "3.  LARGH. ANIMA           (b)   = 50"}}, {{3, 50}}},
         ChangeCase{"FlangeWithoutWidthTest", {"4.3", "5"},

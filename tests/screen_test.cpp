@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 namespace tbeam {
@@ -11,14 +10,14 @@ namespace {
 
 struct LocateCase {
     std::string name;
-    float row, col;
+    int row, col;
     int expected_row, expected_col;
     friend void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Locate : public ::testing::TestWithParam<LocateCase> {};
 
-TEST_P(Locate, RoundsHalfAwayAndClampsToTheScreen)
+TEST_P(Locate, ClampsToTheScreen)
 {
     Screen s;
     s.locate(GetParam().row, GetParam().col);
@@ -27,14 +26,10 @@ TEST_P(Locate, RoundsHalfAwayAndClampsToTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, Locate,
-                         ::testing::Values(LocateCase{"Whole", 5, 24, 5, 24},
-                                           LocateCase{"HalfWayUp", 9.5f, 34.5f, 10, 35},
-                                           LocateCase{"BelowHalf", 9.8f - 0.4f, 35.4f, 9, 35},
-                                           LocateCase{"BelowTheScreen", 26.2f, 35, 25, 35},
-                                           LocateCase{"AboveTheScreen", 0.4f, -3, 1, 1},
-                                           LocateCase{"PastTheLastColumn", 4, 200, 4, 80},
-                                           LocateCase{"Huge", 1e30f, -1e30f, 25, 1},
-                                           LocateCase{"NotANumber", std::nanf(""), std::nanf(""), 1, 1}),
+                         ::testing::Values(LocateCase{"OnTheScreen", 5, 24, 5, 24},
+                                           LocateCase{"BelowTheScreen", 26, 35, 25, 35},
+                                           LocateCase{"AboveTheScreen", 0, -3, 1, 1},
+                                           LocateCase{"PastTheLastColumn", 4, 200, 4, 80}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Screen, TextPastTheLastColumnIsCutAndTheCursorStaysThere)

@@ -15,6 +15,16 @@ constexpr float print_item = 11.0f;
 constexpr float new_case_item = 12.0f;
 constexpr float end_item = 13.0f;
 
+// The row a value typed for item number `typed` is written on: 2N+5 from
+// the number as typed, rounded once with the rule that rounds the number
+// to its item, and kept on the screen, so that 2.4 writes on row 10.
+int typed_item_row(float typed)
+{
+    const float row = round_half_away(2.0f * typed + 5.0f);
+    if (!(row >= 1.0f)) return 1;
+    return row > static_cast<float>(Screen::rows) ? Screen::rows : static_cast<int>(row);
+}
+
 }  // namespace
 
 Dialogue::MenuExit Dialogue::change_menu()
@@ -110,8 +120,7 @@ void Dialogue::change_quantity(float number)
         write_number(record_.get(item::modular_ratio));
         screen_.new_line();
     } else {
-        // The row from the number as typed: 2.4 writes on row 10.
-        clear_field(layout::data_row(number), layout::data_col);
+        clear_field(typed_item_row(number), layout::data_col);
         write_number(record_.get(item));
         screen_.new_line();
     }

@@ -1,6 +1,7 @@
 #include "dialogue/dialogue.h"
 
 #include "dialogue/line_input.h"
+#include "format/blanks.h"
 #include "format/number_entry.h"
 #include "format/print_format.h"
 
@@ -36,7 +37,7 @@ void Dialogue::reset()
     case_unsaved_ = false;
 }
 
-void Dialogue::clear_field(float row, float col)
+void Dialogue::clear_field(int row, int col)
 {
     screen_.locate(row, col);
     screen_.write(std::string(static_cast<std::size_t>(layout::last_field_col + 1 - screen_.col()), ' '));
@@ -71,8 +72,7 @@ void Dialogue::ask_identifier(std::string_view prompt)
     for (;;) {
         clear_prompt();
         identifier = read_text(prompt);
-        const std::size_t first = identifier.find_first_not_of(' ');
-        identifier = first == std::string::npos ? std::string() : identifier.substr(first, identifier.find_last_not_of(' ') + 1 - first);
+        identifier = std::string(trimmed(identifier));
         if (identifier.size() <= max_identifier_length) break;
         // Refused like a number that cannot be read.
         terminal_.bell();

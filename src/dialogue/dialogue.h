@@ -66,7 +66,7 @@ private:
 
     // Screen helpers shared by every state. A field is blanked from its
     // start to the last field column, and the cursor left at its start.
-    void clear_field(float row, float col);
+    void clear_field(int row, int col);
     void clear_prompt() { clear_field(layout::prompt_row, 1); }
     void write_number(float value);
 

@@ -1,5 +1,6 @@
 // Where everything stands on the one 80x25 screen: rows and columns by
-// name. Rows and columns are reals where an item number computes them.
+// name, as whole numbers (the row of a non-whole item number typed in the
+// change menu is computed where it is typed).
 #pragma once
 
 namespace tbeam::layout {
@@ -24,9 +25,8 @@ inline constexpr int first_data_row = 7;
 inline constexpr int symbol_col = 28;
 inline constexpr int shear_equals_col = 34;
 inline constexpr int data_col = 35;
-// The row of an item; a non-whole item number computes one too, rounded
-// only when the cursor is put there.
-constexpr float data_row(float item) { return 2.0f * item + 5.0f; }
+// The row of an item.
+constexpr int data_row(int item) { return 2 * item + 5; }
 
 // The five results, beside the data.
 inline constexpr int result_col = 55;

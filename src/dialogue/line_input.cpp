@@ -20,7 +20,7 @@ std::string read_line(Screen& screen, Terminal& terminal)
         case KeyKind::backspace:
             if (typed.empty()) break;
             typed.pop_back();
-            screen.move_to(screen.row(), screen.col() - 1);
+            screen.locate(screen.row(), screen.col() - 1);
             screen.put(screen.row(), screen.col(), Cell{});
             break;
         case KeyKind::enter:
@@ -43,7 +43,7 @@ std::string read_line(Screen& screen, Terminal& terminal)
 void erase_entry(Screen& screen, int row, int col, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i) screen.put(row, col + static_cast<int>(i), Cell{});
-    screen.move_to(row, col);
+    screen.locate(row, col);
 }
 
 }  // namespace tbeam

@@ -30,7 +30,7 @@ void Dialogue::recompute_and_show()
 {
     results_ = check(record_);
     for (const ResultRow& r : result_rows) {
-        clear_field(layout::data_row(static_cast<float>(r.beside)), layout::result_col);
+        clear_field(layout::data_row(r.beside), layout::result_col);
         screen_.write(picture(r.pic, results_.*r.value));
         screen_.new_line();
     }

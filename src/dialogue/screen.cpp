@@ -1,22 +1,8 @@
 #include "dialogue/screen.h"
 
-#include "format/print_format.h"
-
 #include <algorithm>
 
 namespace tbeam {
-
-namespace {
-
-int clamp_position(float value, int last)
-{
-    const float r = round_half_away(value);
-    if (!(r >= 1.0f)) return 1;  // NaN too
-    if (r > static_cast<float>(last)) return last;
-    return static_cast<int>(r);
-}
-
-}  // namespace
 
 void Screen::clear()
 {
@@ -25,9 +11,7 @@ void Screen::clear()
     col_ = 1;
 }
 
-void Screen::locate(float row, float col) { move_to(clamp_position(row, rows), clamp_position(col, cols)); }
-
-void Screen::move_to(int row, int col)
+void Screen::locate(int row, int col)
 {
     row_ = std::clamp(row, 1, rows);
     col_ = std::clamp(col, 1, cols);

@@ -25,10 +25,8 @@ public:
     // What the text written from now on is shown in.
     void set_reverse(bool on) { reverse_ = on; }
 
-    // Rows and columns are reals, rounded half away from zero and clamped to
-    // the screen.
-    void locate(float row, float col);
-    void move_to(int row, int col);
+    // The cursor there, clamped to the screen.
+    void locate(int row, int col);
 
     // Text at the cursor in the current colours. What would pass column 80 is
     // cut; the screen never wraps or scrolls.

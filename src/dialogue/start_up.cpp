@@ -112,7 +112,7 @@ void Dialogue::show_data()
     write_number(record_.get(item::moment) / kgcm_per_kgm);
     screen_.new_line();
     for (const DataRow& data : data_rows) {
-        const float row = layout::data_row(static_cast<float>(data.item));
+        const int row = layout::data_row(data.item);
         screen_.locate(row, 1);
         screen_.write(data.label);
         screen_.tab(layout::symbol_col);
@@ -121,7 +121,7 @@ void Dialogue::show_data()
         write_number(record_.get(data.item));
         screen_.new_line();
     }
-    screen_.locate(layout::data_row(static_cast<float>(item::shear)), 1);
+    screen_.locate(layout::data_row(item::shear), 1);
     screen_.write("8.  TAGLIO");
     screen_.tab(layout::shear_equals_col);
     screen_.write("=");
@@ -150,7 +150,7 @@ void Dialogue::first_entry()
         }
         screen_.new_line();
         // The typed entry gives way to the figure as the program holds it.
-        clear_field(layout::data_row(static_cast<float>(data.item)), layout::data_col);
+        clear_field(layout::data_row(data.item), layout::data_col);
         write_number(record_.get(data.item));
         screen_.new_line();
     }

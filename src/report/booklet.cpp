@@ -1,5 +1,6 @@
 #include "report/booklet.h"
 
+#include "format/blanks.h"
 #include "format/print_format.h"
 #include "report/page_layout.h"
 #include "report/report_page.h"
@@ -44,13 +45,6 @@ float slot_x(float left, int c)
 {
     const int chars = c == 0 ? 0 : summary::identifier_width + (c - 1) * summary::slot_width;
     return left + char_width() * static_cast<float>(chars);
-}
-
-std::string trimmed(std::string s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // A text in at most two lines of `width`, cut with "..." past that.

@@ -1,5 +1,6 @@
 #include "report/report_page.h"
 
+#include "format/blanks.h"
 #include "format/print_format.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
@@ -30,20 +31,13 @@ float fitted(float size, float width, std::size_t characters)
     return std::max(fits, L.min_font_size);
 }
 
-std::string trimmed(std::string s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // The figures as the screen shows them: the data in free format, the
 // results through the screen's pictures; "n.d." where not computable.
-std::string data_figure(float value) { return trimmed(free_format(value)); }
+std::string data_figure(float value) { return std::string(trimmed(free_format(value))); }
 // The figure alone of one of the screen's result pictures.
 std::string result_figure(std::string_view pic, float value)
 {
-    return trimmed(picture(pic.substr(pic.find('#')), value));
+    return std::string(trimmed(picture(pic.substr(pic.find('#')), value)));
 }
 
 struct Row {

@@ -1,5 +1,6 @@
 #include "table/case_table.h"
 
+#include "format/blanks.h"
 #include "format/italian_text.h"
 #include "format/number_entry.h"
 #include "format/print_format.h"
@@ -9,13 +10,6 @@
 namespace tbeam::table {
 
 namespace {
-
-std::string_view trimmed(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // Where each required column's figure goes in the record.
 constexpr std::array<int, required_columns.size()> required_items{
@@ -210,14 +204,6 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
         o += delimiter;
         append_cell(o, note, delimiter);
     });
-}
-
-std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
-                       const Dialect& dialect)
-{
-    std::string out;
-    output_row(columns, row, results, dialect, out);
-    return out;
 }
 
 }  // namespace tbeam::table

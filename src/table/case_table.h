@@ -70,9 +70,7 @@ std::array<std::string, 7> result_cells(const StressResults* results, const std:
 // result columns in the input the cells stand byte for byte as they came,
 // a short row padded, a long one's extra cells after the results; with
 // them, those are left out and the rest written with the least quoting.
-std::string output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
-                       const Dialect& dialect);
-// The same into `out`, which keeps its storage from row to row.
+// Into `out`, which keeps its storage from row to row.
 void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
                 const Dialect& dialect, std::string& out);
 // A row with its results (nothing for a row not checked) and its note, as
