@@ -451,36 +451,6 @@ TEST(PagePrinting, AQueueWithoutAModelForAPdfPrinterSendsItThePage)
     EXPECT_TRUE(s.term.wait_until([&] { return printer_pending_jobs().empty(); }, 10s)) << printer_pending_jobs();
 }
 
-TEST(PagePrinting, AQueueWithoutAModelForAClosedPortGivesTheNoticeAndKeepsNoJob)
-{
-    PrintSession s(server_env("full"), "tbeam-ipp-closed");
-    expect_printer_missing(s, 5s);
-    const std::string host = (servers / "full" / "cups.sock").string();
-    EXPECT_EQ(run_tool("lpstat -h " + host + " -o tbeam-ipp-closed").out, "");
-}
-
-// CUPS gives a class's job to whichever member is free: every member must
-// want the same form.
-TEST(PagePrinting, AClassOfARawAndAPageQueueGivesTheNoticeAndKeepsNoJob)
-{
-    PrintSession s(server_env("full"), "tbeam-mixed");
-    expect_printer_missing(s, 5s);
-    const std::string host = (servers / "full" / "cups.sock").string();
-    EXPECT_EQ(run_tool("lpstat -h " + host + " -o tbeam-mixed").out, "");
-}
-
-TEST(PagePrinting, AClassWhoseRawMemberIsDisabledPrintsAsItsOtherMembers)
-{
-    const auto before = job_files();
-    PrintSession s(server_env("full"), "tbeam-halted-class");
-    s.term.type_lines({"11", "Solaio 2"});
-    s.wait_for_item_prompt();
-    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() == 1; }));
-    const std::string pdf = new_jobs(before)[0];
-    ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u) << "the Epson bytes went to a page printer";
-    EXPECT_NE(checked_page_text(pdf, "halted").find("Solaio 2\n"), std::string::npos);
-}
-
 TEST(PagePrinting, AnImpossibleCaseHasTheFiguresAsNotAvailableAndNoDrawing)
 {
     const auto before = job_files();
@@ -518,16 +488,6 @@ TEST(PagePrinting, ATinyMomentGivesAPageAReaderRendersCleanly)
     EXPECT_EQ(render.out, "") << "poppler's complaints";
 }
 
-TEST(PagePrinting, AQueueThatTakesNoPdfGivesTheNoticeAndKeepsNoJob)
-{
-    PrintSession s(server_env("full"), "tbeam-text");
-    expect_printer_missing(s, 5s);
-    const std::string host = (servers / "full" / "cups.sock").string();
-    const ToolOutput queued = run_tool("lpstat -h " + host + " -o tbeam-text");
-    EXPECT_EQ(queued.status, 0);
-    EXPECT_EQ(queued.out, "");
-}
-
 TEST(PagePrinting, ARefusedDocumentLeavesNoJobInTheQueue)
 {
     PrintSession s(server_env("strict"));
@@ -539,38 +499,72 @@ TEST(PagePrinting, ARefusedDocumentLeavesNoJobInTheQueue)
     EXPECT_NE(all.out.find("tbeam-pdf-1 "), std::string::npos) << all.out;
 }
 
-TEST(PagePrinting, AClassOfRawQueuesGetsTheRawBytes)
+// Queues that cannot print the report: the notice within the deadline,
+// and no job left waiting. A model-less queue whose printer does not
+// answer; a class of a raw and a page queue (CUPS gives a class's job to
+// whichever member is free: every member must want the same form); a
+// queue that takes neither the dot-matrix bytes nor PDF.
+struct RefusingQueue {
+    std::string name;
+    std::string queue;
+    friend void PrintTo(const RefusingQueue& q, std::ostream* os) { *os << q.name; }
+};
+
+class QueueRefused : public ::testing::TestWithParam<RefusingQueue> {};
+
+TEST_P(QueueRefused, GivesTheNoticeAndKeepsNoJob)
 {
-    const auto before = job_files();
-    PrintSession s(server_env("full"), "tbeam-class");
-    print_twice_with_title(s);
-    const auto jobs = new_jobs(before);
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0], testing::first_report);
+    PrintSession s(server_env("full"), GetParam().queue);
+    expect_printer_missing(s, 5s);
+    const std::string host = (servers / "full" / "cups.sock").string();
+    const ToolOutput queued = run_tool("lpstat -h " + host + " -o " + GetParam().queue);
+    EXPECT_EQ(queued.status, 0);
+    EXPECT_EQ(queued.out, "");
 }
 
-// Queues that forward to the second server print as its queues do: the
-// bytes arrive there as they left.
-TEST(PagePrinting, AForwardingQueueSendsTheRawBytesToARawQueueBehindIt)
+INSTANTIATE_TEST_SUITE_P(PagePrinting, QueueRefused,
+                         ::testing::Values(RefusingQueue{"AModelLessQueueForAClosedPort", "tbeam-ipp-closed"},
+                                           RefusingQueue{"AClassOfARawAndAPageQueue", "tbeam-mixed"},
+                                           RefusingQueue{"AQueueThatTakesNoPdf", "tbeam-text"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Queues that print as what is at their end wants: a class as its members
+// that can take a job (a disabled one does not count), a forwarding queue
+// as the queue it forwards to on the second server, whose spool the bytes
+// reach as they left.
+struct FormOfQueue {
+    std::string name;
+    std::string queue;
+    std::string server;  // where the job lands
+    bool page;           // the PDF page, else the dot-matrix bytes
+    friend void PrintTo(const FormOfQueue& q, std::ostream* os) { *os << q.name; }
+};
+
+class QueueForm : public ::testing::TestWithParam<FormOfQueue> {};
+
+TEST_P(QueueForm, GetsTheFormOfWhatIsAtItsEnd)
 {
-    const fs::path remote = servers / "remote" / "spool";
-    const auto before = job_files(remote);
-    PrintSession s(server_env("full"), "tbeam-remote-raw");
+    const fs::path landing = servers / GetParam().server / "spool";
+    const auto before = job_files(landing);
+    PrintSession s(server_env("full"), GetParam().queue);
     s.term.type_lines({"11", "Solaio 2"});
-    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, remote).size() == 1; }, 20s));
-    EXPECT_EQ(new_jobs(before, remote)[0], testing::first_report);
+    s.wait_for_item_prompt();
+    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, landing).size() == 1; }, 20s));
+    const std::string job = new_jobs(before, landing)[0];
+    if (GetParam().page) {
+        ASSERT_EQ(job.rfind("%PDF-", 0), 0u) << "the Epson bytes went to a page printer";
+        EXPECT_NE(checked_page_text(job, GetParam().name).find("Solaio 2\n"), std::string::npos);
+    } else {
+        EXPECT_EQ(job, testing::first_report);
+    }
 }
 
-TEST(PagePrinting, AForwardingQueueSendsThePageToAPdfQueueBehindIt)
-{
-    const fs::path remote = servers / "remote" / "spool";
-    const auto before = job_files(remote);
-    PrintSession s(server_env("full"), "tbeam-remote-pdf");
-    s.term.type_lines({"11", "Solaio 2"});
-    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, remote).size() == 1; }, 20s));
-    const std::string text = checked_page_text(new_jobs(before, remote)[0], "forwarded");
-    EXPECT_NE(text.find("Solaio 2\n"), std::string::npos) << text;
-}
+INSTANTIATE_TEST_SUITE_P(PagePrinting, QueueForm,
+                         ::testing::Values(FormOfQueue{"AClassOfRawQueues", "tbeam-class", "full", false},
+                                           FormOfQueue{"AClassWhoseRawMemberIsDisabled", "tbeam-halted-class", "full", true},
+                                           FormOfQueue{"AForwardToARawQueue", "tbeam-remote-raw", "remote", false},
+                                           FormOfQueue{"AForwardToAPdfQueue", "tbeam-remote-pdf", "remote", true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
 {
