@@ -62,7 +62,12 @@ public:
             booklet_.emplace(booklet_file_.stream(), system_paper(), options_.table == "-" ? "tabella" : options_.table);
         }
 
-        table::Reader reader(in);
+        // The table's decimal mark from its start, which is then read again
+        // from memory: standard input is read once.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> resumed(table::read_start(in, start_), std::fclose);
+        if (!resumed) return fail(options_.table, std::strerror(errno));
+        const table::DecimalMark mark = table::decimal_mark_of(start_);
+        table::Reader reader(resumed.get());
         Record header;
         if (!reader.read_header(header)) {
             return fail(options_.table, reader.error().empty() ? "manca l'intestazione" : reader.error(), reader.error_line());
@@ -70,7 +75,8 @@ public:
         std::string missing;
         const auto columns = Columns::of(header, missing);
         if (!columns) return fail(options_.table, "mancano le colonne " + missing);
-        const table::Dialect& dialect = reader.dialect();
+        table::Dialect dialect = reader.dialect();
+        if (mark != table::DecimalMark::undecided) dialect.decimal = table::mark_char(mark);
 
         std::FILE* out = output_.stream();
         if (dialect.byte_order_mark) std::fputs("\xef\xbb\xbf", out);
@@ -81,7 +87,7 @@ public:
 
         bool refused = false;
         for (Record row; reader.next(row);) {
-            const table::Case c = table::read_case(*columns, row);
+            const table::Case c = table::read_case(*columns, row, mark);
             if (c.note.empty()) {
                 const StressResults results = check(c.record);
                 table::output_row(*columns, row, &results, {}, dialect, line_);
@@ -144,6 +150,8 @@ private:
     std::optional<Booklet> booklet_;
     // Each row's, its storage kept from row to row.
     std::string line_;
+    // The table's first bytes, read ahead for its decimal mark.
+    std::string start_;
 };
 
 }  // namespace

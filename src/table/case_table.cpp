@@ -2,10 +2,11 @@
 
 #include "format/blanks.h"
 #include "format/italian_text.h"
-#include "format/number_entry.h"
 #include "format/print_format.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace tbeam::table {
 
@@ -60,7 +61,84 @@ constexpr std::string_view cell_count_note = "la riga ha ";
 
 }  // namespace
 
-Case read_case(const Columns& columns, const Record& row)
+DecimalMark mark_of_row(const Columns& columns, const Record& row)
+{
+    // The number columns (all but TRAVE, and n), in the row's own order.
+    std::array<std::size_t, required_columns.size()> cells{};
+    std::size_t count = 0;
+    for (std::size_t r = 1; r < required_columns.size(); ++r) cells[count++] = columns.required(r);
+    if (const auto n = columns.modular_ratio()) cells[count++] = *n;
+    std::sort(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
+    std::string decoded;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (cells[k] >= row.size()) continue;
+        const std::string_view text = row.windows_1252 ? (decoded = row.utf8(cells[k])) : row.text(cells[k]);
+        if (const DecimalMark m = mark_shown(text); m != DecimalMark::undecided) return m;
+    }
+    return DecimalMark::undecided;
+}
+
+DecimalMark decimal_mark_of(std::string_view start)
+{
+    if (start.empty()) return DecimalMark::undecided;
+    std::FILE* in = ::fmemopen(const_cast<char*>(start.data()), start.size(), "rb");
+    if (in == nullptr) return DecimalMark::undecided;
+    Reader reader(in);
+    Record record;
+    DecimalMark mark = DecimalMark::undecided;
+    std::string missing;
+    if (reader.read_header(record)) {
+        if (const auto columns = Columns::of(record, missing)) {
+            // A row cut by the end of the look-ahead ends the reading: the
+            // rows before it decide.
+            while (mark == DecimalMark::undecided && reader.next(record)) mark = mark_of_row(*columns, record);
+        }
+    }
+    std::fclose(in);
+    return mark;
+}
+
+namespace {
+
+// The bytes read ahead, then the rest of the stream.
+struct Resumed {
+    std::string& start;
+    std::size_t given = 0;
+    std::FILE* rest;
+
+    static ssize_t read(void* cookie, char* buffer, std::size_t size)
+    {
+        auto& r = *static_cast<Resumed*>(cookie);
+        if (r.given < r.start.size()) {
+            const std::size_t n = std::min(size, r.start.size() - r.given);
+            std::memcpy(buffer, r.start.data() + r.given, n);
+            r.given += n;
+            return static_cast<ssize_t>(n);
+        }
+        const std::size_t n = std::fread(buffer, 1, size, r.rest);
+        if (n == 0 && std::ferror(r.rest)) return -1;
+        return static_cast<ssize_t>(n);
+    }
+    static int close(void* cookie)
+    {
+        delete static_cast<Resumed*>(cookie);
+        return 0;
+    }
+};
+
+}  // namespace
+
+std::FILE* read_start(std::FILE* in, std::string& start)
+{
+    start.resize(decimal_mark_look_ahead);
+    start.resize(std::fread(start.data(), 1, start.size(), in));
+    auto* resumed = new Resumed{start, 0, in};
+    std::FILE* stream = ::fopencookie(resumed, "rb", cookie_io_functions_t{&Resumed::read, nullptr, nullptr, &Resumed::close});
+    if (stream == nullptr) delete resumed;
+    return stream;
+}
+
+Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
 {
     Case c;
     if (row.size() != columns.count()) {
@@ -82,23 +160,30 @@ Case read_case(const Columns& columns, const Record& row)
     c.record.set_identifier(std::move(identifier));
     if (const auto title = columns.title()) c.record.set_print_title(as_typed(row.utf8(*title)));
 
-    auto number = [&](std::size_t cell, std::string_view name) -> std::optional<float> {
-        const std::string_view text = row.text(cell);
-        if (const auto value = parse_number(text)) return value;
+    std::string decoded;
+    auto reading = [&](std::size_t cell) {
+        return read_cell_number(row.windows_1252 ? std::string_view(decoded = row.utf8(cell)) : row.text(cell), mark);
+    };
+    auto number = [&](const CellNumber& r, std::size_t cell, std::string_view name) -> std::optional<float> {
+        if (r.kind == CellNumber::Kind::number) return r.value;
         // In the row's own bytes, as the rest of the row.
-        c.note = "colonna " + std::string(name) + ": '" + std::string(text) + "' non e' un numero";
+        c.note = cell_note(name, row.text(cell), r, mark);
         return std::nullopt;
     };
     for (std::size_t r = 1; r < required_columns.size(); ++r) {
-        const auto value = number(columns.required(r), required_columns[r]);
+        const auto value = number(reading(columns.required(r)), columns.required(r), required_columns[r]);
         if (!value) return c;
         // Held as the first entry holds it: the moment typed in kg*m.
         c.record.set(required_items[r], required_items[r] == item::moment ? *value * kgcm_per_kgm : *value);
     }
-    if (const auto n_cell = columns.modular_ratio(); n_cell && !trimmed(row.text(*n_cell)).empty()) {
-        const auto value = number(*n_cell, modular_ratio_column);
-        if (!value) return c;
-        c.record.set(item::modular_ratio, *value);
+    if (const auto n_cell = columns.modular_ratio()) {
+        // An empty n is the usual 15.
+        const CellNumber r = reading(*n_cell);
+        if (!r.empty) {
+            const auto value = number(r, *n_cell, modular_ratio_column);
+            if (!value) return c;
+            c.record.set(item::modular_ratio, *value);
+        }
     }
     if (!c.record.flange_fits()) c.note = "DIMENSIONE INCOMPATIBILE";
     return c;
@@ -190,13 +275,24 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
                 const Dialect& dialect, std::string& out)
 {
     build_row(columns, row, dialect, out, [&](std::string& o) {
-        // A figure never needs quotes: digits, a sign, an exponent, n.d. and
-        // a decimal comma only where the cells are split by ';'.
+        // A figure needs quotes only where its decimal mark is the
+        // delimiter (a comma table with decimal commas): digits, a sign, an
+        // exponent and n.d. never do.
         const char delimiter = dialect.delimiter;
+        const char mark = dialect.decimal_mark();
         if (results != nullptr) {
             for (const float figure : result_figures(*results)) {
                 o += delimiter;
-                append_shortest(o, figure, dialect.decimal_mark());
+                if (mark != delimiter) {
+                    append_shortest(o, figure, mark);
+                    continue;
+                }
+                const std::size_t at = o.size();
+                append_shortest(o, figure, mark);
+                if (o.find(mark, at) != std::string::npos) {
+                    o.insert(at, 1, '"');
+                    o += '"';
+                }
             }
         } else {
             o.append(result_columns.size() - 1, delimiter);

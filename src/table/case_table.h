@@ -4,6 +4,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "table/cell_number.h"
 #include "table/csv.h"
 
 #include <array>
@@ -58,7 +59,24 @@ struct Case {
     CaseRecord record;
     std::string note;
 };
-Case read_case(const Columns& columns, const Record& row);
+// Its number cells are read by the table's decimal mark (`undecided` where
+// the table shows none).
+Case read_case(const Columns& columns, const Record& row, DecimalMark mark);
+
+// The decimal mark a row's number cells show (the first of them that shows
+// one, left to right), or `undecided`. A table's mark is the first row's
+// that shows one.
+DecimalMark mark_of_row(const Columns& columns, const Record& row);
+// How far into a table that mark is looked for: a table that shows none by
+// then is undecided.
+inline constexpr std::size_t decimal_mark_look_ahead = std::size_t{1} << 20;
+// The decimal mark of the table whose first bytes (at most the look-ahead,
+// the last row perhaps cut) are `start`.
+DecimalMark decimal_mark_of(std::string_view start);
+// The first bytes of `in`, as many as the look-ahead, read into `start`;
+// then a stream that gives them again and the rest of `in` after them
+// (closing it does not close `in`). Nothing when it cannot be made.
+std::FILE* read_start(std::FILE* in, std::string& start);
 
 // The seven result cells of a row: the five results and Tau z, each the
 // shortest decimal that reads back as the same float, with the table's

@@ -17,8 +17,11 @@ struct Dialect {
     char delimiter = ',';
     std::string line_end = "\n";  // as the header line ends
     bool byte_order_mark = false;
-    // Numbers written with a decimal comma where the cells are split by ';'.
-    char decimal_mark() const { return delimiter == ';' ? ',' : '.'; }
+    // The decimal mark the table's own numbers show, once known; 0 before.
+    char decimal = 0;
+    // Numbers written with the table's own mark; where the table shows
+    // none, with a decimal comma where the cells are split by ';'.
+    char decimal_mark() const { return decimal != 0 ? decimal : delimiter == ';' ? ',' : '.'; }
 };
 
 struct Record {

@@ -41,13 +41,23 @@ std::string moment_text(float held, char mark)
     return best;
 }
 
-// Whether a cell's text already says the value held.
-bool reads_as(std::string_view text, float held, float when_empty)
+// Whether a cell's text already says the value held, read by the table's
+// decimal mark.
+bool reads_as(std::string_view text, float held, float when_empty, DecimalMark table_mark)
 {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return held == when_empty;
-    const auto value = parse_number(text);
-    return value && *value == held;
+    const CellNumber r = read_cell_number(text, table_mark);
+    if (r.empty) return held == when_empty;
+    return r.kind == CellNumber::Kind::number && r.value == held;
+}
+
+// A figure as written in a table that shows no decimal mark yet: one that
+// would be read as ambiguous there (a single mark before three digits:
+// 1,234) gains a zero that makes its mark plain (1,2340), the same number.
+std::string unambiguous(std::string text, DecimalMark table_mark)
+{
+    if (table_mark != DecimalMark::undecided) return text;
+    if (read_cell_number(text, DecimalMark::undecided).kind == CellNumber::Kind::ambiguous) text += '0';
+    return text;
 }
 
 // The case's cells: what each of its columns says now. A cell that already
@@ -59,7 +69,7 @@ struct Change {
 
 std::vector<Change> changes_for(const Columns& columns, const Record* row, const CaseRecord& record, const StressResults& results,
                                 const std::vector<std::size_t>& results_at, std::optional<std::size_t> n_column,
-                                std::optional<std::size_t> title_at, char mark)
+                                std::optional<std::size_t> title_at, DecimalMark table_mark, char mark)
 {
     std::vector<Change> changes;
     // A column the table gains is empty in every row: what a long row has
@@ -78,15 +88,19 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
         const float held = record.get(it);
         const std::string text = text_of(column);
         const bool same = it == item::moment ? [&] {
-            const auto v = parse_number(text);
-            return v && *v * kgcm_per_kgm == held;
+            const CellNumber v = read_cell_number(text, table_mark);
+            return v.kind == CellNumber::Kind::number && v.value * kgcm_per_kgm == held;
         }()
-                                             : reads_as(text, held, 0.0f);
-        if (!same) changes.push_back({column, it == item::moment ? moment_text(held, mark) : shortest(held, mark)});
+                                             : reads_as(text, held, 0.0f, table_mark);
+        if (!same) {
+            changes.push_back({column, unambiguous(it == item::moment ? moment_text(held, mark) : shortest(held, mark), table_mark)});
+        }
     }
     if (n_column) {
         const float n = record.get(item::modular_ratio);
-        if (!reads_as(text_of(*n_column), n, default_modular_ratio)) changes.push_back({*n_column, shortest(n, mark)});
+        if (!reads_as(text_of(*n_column), n, default_modular_ratio, table_mark)) {
+            changes.push_back({*n_column, unambiguous(shortest(n, mark), table_mark)});
+        }
     }
     if (title_at && as_typed(text_of(*title_at)) != record.print_title()) changes.push_back({*title_at, record.print_title()});
     const auto cells = result_cells(&results, {}, mark);
@@ -184,7 +198,11 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
         error = "mancano le colonne " + missing;
         return false;
     }
-    const Dialect& dialect = reader.dialect();
+    // The table's decimal mark, from its start; the case's cells are read
+    // and written with it.
+    const DecimalMark table_mark = decimal_mark_of(bytes.substr(0, std::min(bytes.size(), decimal_mark_look_ahead)));
+    Dialect dialect = reader.dialect();
+    if (table_mark != DecimalMark::undecided) dialect.decimal = mark_char(table_mark);
     const char delimiter = dialect.delimiter;
     const Layout layout(header, *columns, record);
     const std::size_t trave = columns->required(0);
@@ -210,7 +228,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             found = true;
             copy_to(static_cast<std::size_t>(row.offset));
             const auto changes = changes_for(*columns, &row, record, results, layout.results_at, layout.n_column, layout.title_at,
-                                             dialect.decimal_mark());
+                                             table_mark, dialect.decimal_mark());
             out(case_row(*columns, layout, &row, changes, delimiter));
             at = static_cast<std::size_t>(row.end_offset());
         } else if (!layout.added.empty()) {
@@ -236,7 +254,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     if (!found) {
         if (!ends_a_line(bytes)) out(dialect.line_end);
         const auto changes = changes_for(*columns, nullptr, record, results, layout.results_at, layout.n_column, layout.title_at,
-                                         dialect.decimal_mark());
+                                         table_mark, dialect.decimal_mark());
         out(case_row(*columns, layout, nullptr, changes, delimiter) + dialect.line_end);
     }
     return true;

@@ -41,12 +41,13 @@ CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& rec
 {
     std::optional<Columns> columns;
     Record row;
-    switch (find_row(target_.path, identifier, columns, row)) {
+    DecimalMark mark = DecimalMark::undecided;
+    switch (find_row(target_.path, identifier, columns, row, mark)) {
     case Found::none: return Lookup::absent;
     case Found::failed: return Lookup::failed;
     case Found::row: break;
     }
-    Case c = read_case(*columns, row);
+    Case c = read_case(*columns, row, mark);
     if (!c.note.empty()) return Lookup::unreadable;
     record = c.record;
     record.set_identifier(identifier);
@@ -57,7 +58,8 @@ CaseStore::Lookup TableFile::look_up(const std::string& identifier)
 {
     std::optional<Columns> columns;
     Record row;
-    switch (find_row(target_.path, identifier, columns, row)) {
+    DecimalMark mark = DecimalMark::undecided;
+    switch (find_row(target_.path, identifier, columns, row, mark)) {
     case Found::none: return Lookup::absent;
     case Found::failed: return Lookup::failed;
     case Found::row: break;

@@ -76,7 +76,8 @@ std::string_view row_identifier(const Record& row, std::size_t trave, std::strin
     return decoded;
 }
 
-Found find_row(const std::string& path, std::string_view identifier, std::optional<Columns>& columns, Record& row)
+Found find_row(const std::string& path, std::string_view identifier, std::optional<Columns>& columns, Record& row,
+               DecimalMark& mark)
 {
     struct stat status {};
     const int fd = open_table(path, status);
@@ -86,7 +87,14 @@ Found find_row(const std::string& path, std::string_view identifier, std::option
         if (fd >= 0) ::close(fd);
         return saved == ENOENT ? Found::none : Found::failed;
     }
-    Reader reader(in);
+    std::string start;
+    std::FILE* resumed = read_start(in, start);
+    if (resumed == nullptr) {
+        std::fclose(in);
+        return Found::failed;
+    }
+    mark = decimal_mark_of(start);
+    Reader reader(resumed);
     Found found = Found::none;
     Record header;
     if (reader.read_header(header)) {
@@ -106,6 +114,7 @@ Found find_row(const std::string& path, std::string_view identifier, std::option
         }
     }
     if (found != Found::row && !reader.error().empty()) found = Found::failed;
+    std::fclose(resumed);
     std::fclose(in);
     return found;
 }

@@ -35,6 +35,8 @@ std::string_view row_identifier(const Record& row, std::size_t trave, std::strin
 // table's columns: `none` when no row has it (or there is no table yet),
 // `failed` when the table cannot be read.
 enum class Found { row, none, failed };
-Found find_row(const std::string& path, std::string_view identifier, std::optional<Columns>& columns, Record& row);
+// `mark`: the table's decimal mark, from its start.
+Found find_row(const std::string& path, std::string_view identifier, std::optional<Columns>& columns, Record& row,
+               DecimalMark& mark);
 
 }  // namespace tbeam::table
