@@ -111,7 +111,9 @@ std::string expected_results(const std::vector<float>& v, char mark, char delimi
     const StressResults s = check(r);
     std::string out;
     for (float f : {s.x, s.sigma_cls, s.tau_cls, s.sigma_af_prime, s.sigma_af, s.tau_z}) {
-        out += shortest(f, mark);
+        // Quoted where the decimal mark is the delimiter, as gnumeric writes.
+        const std::string figure = shortest(f, mark);
+        out += figure.find(delimiter) != std::string::npos ? "\"" + figure + "\"" : figure;
         out += delimiter;
     }
     return out;  // NOTE follows, empty
@@ -279,6 +281,95 @@ TEST_F(BatchTest, AQuoteNeverClosedFailsTheReadingAndReplacesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tbeam: " + path + ":3: virgolette non chiuse\n");
     EXPECT_EQ(contents(out), "old\n");
+}
+
+// The same four beams exported by real spreadsheets (tests/fixtures/
+// exports): thousands in both dialects, a tab, quoted decimal commas, the
+// minus as U+2212. Every export gives the same figures, each in the
+// export's own decimal mark, which the spreadsheet then reads back.
+TEST_F(BatchTest, RealExportsOfOneTableGiveOneSetOfFiguresInTheirOwnMark)
+{
+    const std::vector<std::vector<float>> beams = {{3100, 9000, 18, 2, 10, 40, 4, 1.5f, 3},
+                                                   {12500, 22290, 25, 3, 20, 80, 5, 2.26f, 6.16f},
+                                                   {-4200, 15000, 28, 3, 25, 25, 0, 6.16f, 3.08f},
+                                                   {950, 1800, 20, 2, 12, 50, 4, 0, 4.62f}};
+    const std::pair<const char*, char> exports[] = {{"libreoffice-it.csv", ','}, {"libreoffice-en.csv", '.'},
+                                                    {"libreoffice-it-tab.csv", ','}, {"gnumeric-it.csv", ','},
+                                                    {"pandas-it.csv", ','}, {"pandas-en.csv", '.'}};
+    for (const auto& [name, mark] : exports) {
+        const std::string path = std::string(TBEAM_SOURCE_DIR) + "/tests/fixtures/exports/" + name;
+        const Outcome r = run({"--batch", path});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        const auto rows = lines(r.out);
+        ASSERT_EQ(rows.size(), 6u) << name << "\n" << r.out;
+        const char delimiter = rows[0].find(';') != std::string::npos ? ';' : rows[0].find('\t') != std::string::npos ? '\t' : ',';
+        for (std::size_t b = 0; b < beams.size(); ++b) {
+            const std::string expected = expected_results(beams[b], mark, delimiter);
+            EXPECT_TRUE(rows[b + 1].ends_with(delimiter + expected)) << name << " row " << b + 1 << ": " << rows[b + 1];
+        }
+    }
+}
+
+struct MarkCase {
+    std::string name;
+    std::string table;
+    std::vector<float> beam;  // what the first row must be read as
+    char mark;                // of its results
+    friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TableMark : public BatchTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(TableMark, ReadsTheFirstRowAsTheSpreadsheetMeantIt)
+{
+    const Outcome r = run({"--batch", file("t.csv", GetParam().table)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(r.out);
+    ASSERT_GE(rows.size(), 2u) << r.out;
+    const char delimiter = GetParam().table.find(';') != std::string::npos ? ';' : GetParam().table.find('\t') != std::string::npos ? '\t' : ',';
+    const std::string expected = expected_results(GetParam().beam, GetParam().mark, delimiter);
+    EXPECT_TRUE(rows[1].ends_with(delimiter + expected)) << rows[1] << "\n" << expected;
+}
+
+const std::string semicolons = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, TableMark,
+    ::testing::Values(
+        MarkCase{"ThousandsWithADecimalComma", semicolons + "T1;3.100;9.000;18;2;10;40;4;1,5;3\n", {3100, 9000, 18, 2, 10, 40, 4, 1.5f, 3}, ','},
+        MarkCase{"ThousandsWithADecimalPoint", "TRAVE,Mf,T,h,h',b,B,d,Af',Af\nT1,\"3,100\",\"9,000\",18,2,10,40,4,1.5,3\n",
+                 {3100, 9000, 18, 2, 10, 40, 4, 1.5f, 3}, '.'},
+        // The mark decided by a later row: 3.100 is then 3100, or 3.1.
+        MarkCase{"DecidedByALaterRowAsAComma", semicolons + "T1;3.100;900;18;2;10;40;4;1;3\nT2;300;900;18;2;10;40;4;1;3\nT3;300;900;18;2;10;40;4;1;2,5\n",
+                 {3100, 900, 18, 2, 10, 40, 4, 1, 3}, ','},
+        MarkCase{"DecidedByALaterRowAsAPoint", semicolons + "T1;3.100;900;18;2;10;40;4;1;3\nT2;300;900;18;2;10;40;4;1;2.5\n",
+                 {3.1f, 900, 18, 2, 10, 40, 4, 1, 3}, '.'},
+        // Each delimiter with either mark: the results in the table's.
+        MarkCase{"TabWithDecimalCommas", "TRAVE\tMf\tT\th\th'\tb\tB\td\tAf'\tAf\nT1\t300\t900\t18\t2\t10\t40\t4\t1,5\t3\n",
+                 {300, 900, 18, 2, 10, 40, 4, 1.5f, 3}, ','},
+        MarkCase{"CommasWithQuotedDecimalCommas", "TRAVE,Mf,T,h,h',b,B,d,Af',Af\nT1,300,900,18,2,10,40,4,\"1,5\",3\n",
+                 {300, 900, 18, 2, 10, 40, 4, 1.5f, 3}, ','},
+        MarkCase{"SemicolonsWithDecimalPoints", semicolons + "T1;300;900;18;2;10;40;4;1.5;3\n", {300, 900, 18, 2, 10, 40, 4, 1.5f, 3}, '.'},
+        MarkCase{"TheMinusSign", semicolons + "T1;\xe2\x88\x92" "300;900;18;2;10;40;4;1;3\n", {-300, 900, 18, 2, 10, 40, 4, 1, 3}, ','},
+        MarkCase{"NoMarkAtAll", semicolons + "T1;300;900;18;2;10;40;4;1;3\n", {300, 900, 18, 2, 10, 40, 4, 1, 3}, ','}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BatchTest, ACellOfTheOtherMarkAnAmbiguousOneAndOnePastAFloatAreRefused)
+{
+    const std::string path = file("t.csv", semicolons + "T1;300;900;18;2;10;40;4;1,5;3\nT2;300;900;18;2;10;40;4;1;4.62\n"
+                                                        "T3;300;900;1e400;2;10;40;4;1;3\n");
+    const Outcome decided = run({"--batch", path});
+    EXPECT_EQ(decided.status, 1);
+    EXPECT_EQ(decided.err, "tbeam: " + path + ":3: colonna Af: '4.62': la tabella ha la virgola decimale\n"
+                           "tbeam: " + path + ":4: colonna h: '1e400' fuori dall'intervallo\n");
+    const auto rows = lines(decided.out);
+    EXPECT_TRUE(rows[2].ends_with(";;;;;;;colonna Af: '4.62': la tabella ha la virgola decimale")) << rows[2];
+
+    const std::string undecided = file("u.csv", semicolons + "T1;3.100;900;18;2;10;40;4;1;3\n");
+    const Outcome ambiguous = run({"--batch", undecided});
+    EXPECT_EQ(ambiguous.status, 1);
+    EXPECT_EQ(ambiguous.err, "tbeam: " + undecided + ":2: colonna Mf: '3.100' ambiguo: 3,1 o 3100?\n");
 }
 
 // A file with no line ends at all, endless: refused at its first line,

@@ -365,6 +365,27 @@ TEST_F(TableSession, ALoneCrTableIsSavedWithItsLineEndsAndALongRowKeepsItsCells)
     EXPECT_EQ(lines[2], "T3;primo;300;900;18;2;10;40;4;1;3;;;;;;;;;extra1");
 }
 
+// A table with semicolons and decimal points, as a spreadsheet without an
+// Italian locale saves it: the case's cells and its results are written
+// with points, and its thousands read by them.
+TEST_F(TableSession, ACaseIsWrittenInTheTablesOwnDecimalMark)
+{
+    write("TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\nT1;300;900;18;2;10;40;4;1.5;3\r\nT2;3,100;900;18;2;10;40;4;1;3\r\n");
+    auto term = start();
+    term->type_lines({"T2"});
+    wait_for_menu(*term);
+    EXPECT_NE(term->row(5).find("= 3100"), std::string::npos) << term->row(5);
+    term->type_lines({"4", "40.5"});
+    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 40.5"));
+    wait_for_menu(*term);
+    term->type_lines({"13"});
+    ASSERT_EQ(term->wait_exit(), 0);
+    const auto lines = crlf_lines(contents(table));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[2].starts_with("T2;3,100;900;18;2;10;40.5;4;1;3;;")) << lines[2];
+    EXPECT_EQ(lines[2].find(',', 8), std::string::npos) << "no decimal comma: " << lines[2];
+}
+
 // Killed at any moment of a run of saves: the table is the old one or a
 // new one, whole, never a mix.
 TEST_F(TableSession, AKillInTheMiddleOfSavesLeavesAWholeTable)

@@ -16,12 +16,19 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal of at most this many digits, as nearly every entry and cell
 // is, has an integer part below 2^24: exact in a float.
-constexpr std::size_t exact_digits = 7;
+constexpr std::size_t exact_digits = short_decimal_digits;
 // The powers of ten a float holds exactly: 10^10 is 2^10 * 5^10, and 5^10
 // is below 2^24; 5^11 is not.
 constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
 }  // namespace
+
+std::optional<float> short_decimal(std::uint32_t value, std::size_t digits, std::size_t decimals, bool negative)
+{
+    if (digits > exact_digits || decimals >= std::size(exact_powers_of_ten)) return std::nullopt;
+    const float v = static_cast<float>(value) / exact_powers_of_ten[decimals];
+    return negative ? -v : v;
+}
 
 std::optional<float> parse_number(std::string_view text)
 {
@@ -66,9 +73,8 @@ std::optional<float> parse_number(std::string_view text)
     // A short decimal is its digits, exact, over an exact power of ten: one
     // division, rounded once, which is the float nearest the decimal, as
     // from_chars would give it.
-    if (!exponent && digits <= exact_digits && decimals < std::size(exact_powers_of_ten)) {
-        const float value = static_cast<float>(digit_value) / exact_powers_of_ten[decimals];
-        return negative ? -value : value;
+    if (!exponent) {
+        if (const auto value = short_decimal(digit_value, digits, decimals, negative)) return value;
     }
 
     // The decimal comma as a point, in a copy only where there is one; a

@@ -3,6 +3,7 @@
 #include "format/number_entry.h"
 
 #include <array>
+#include <optional>
 
 namespace tbeam::table {
 
@@ -158,6 +159,41 @@ DecimalMark shown(const Parts& p, const Marks& m)
     return DecimalMark::undecided;
 }
 
+
+// Nearly every cell is digits with at most a sign and one mark that
+// cannot group: read at once, as a typed number is, or nothing.
+std::optional<CellNumber> plain_cell(std::string_view cell, DecimalMark mark)
+{
+    std::size_t i = cell.size() > 0 && cell[0] == '-' ? 1 : 0;
+    const std::size_t digits_from = i;
+    std::size_t mark_at = std::string_view::npos;
+    // The first digits as one integer, for a short decimal.
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    for (; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c >= '0' && c <= '9') {
+            if (digits++ < short_decimal_digits) value = 10 * value + static_cast<std::uint32_t>(c - '0');
+            continue;
+        }
+        if ((c != '.' && c != ',') || mark_at != std::string_view::npos) return std::nullopt;
+        mark_at = i;
+    }
+    if (cell.size() == digits_from || (mark_at == digits_from && cell.size() == digits_from + 1)) return std::nullopt;
+    if (mark_at != std::string_view::npos) {
+        // Before exactly three digits, after a digit that is not a leading
+        // 0: a mark that may group, for the whole reader.
+        const bool may_group = cell.size() - mark_at - 1 == 3 && mark_at > digits_from && cell[digits_from] != '0';
+        if (may_group) return std::nullopt;
+        if (mark != DecimalMark::undecided && mark_of(cell[mark_at]) != mark) return CellNumber{CellNumber::Kind::other_mark};
+    }
+    const std::size_t decimals = mark_at == std::string_view::npos ? 0 : cell.size() - mark_at - 1;
+    auto number = short_decimal(value, digits, decimals, digits_from == 1);
+    if (!number) number = parse_number(cell);
+    if (!number) return CellNumber{CellNumber::Kind::out_of_range};
+    return CellNumber{CellNumber::Kind::number, *number == 0.0f ? 0.0f : *number};
+}
+
 }  // namespace
 
 DecimalMark mark_shown(std::string_view cell)
@@ -169,6 +205,7 @@ DecimalMark mark_shown(std::string_view cell)
 
 CellNumber read_cell_number(std::string_view cell, DecimalMark mark)
 {
+    if (const auto plain = plain_cell(cell, mark)) return *plain;
     using Kind = CellNumber::Kind;
     Parts p;
     if (!split(cell, p)) return {Kind::not_a_number};
