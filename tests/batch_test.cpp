@@ -372,6 +372,82 @@ TEST_F(BatchTest, ACellOfTheOtherMarkAnAmbiguousOneAndOnePastAFloatAreRefused)
     EXPECT_EQ(ambiguous.err, "tbeam: " + undecided + ":2: colonna Mf: '3.100' ambiguo: 3,1 o 3100?\n");
 }
 
+// A spreadsheet's template rows (a TRAVE whose formula gives "", empty
+// cells) are no beams: carried through with empty results, no note, no
+// summary line and no page.
+TEST_F(BatchTest, TemplateRowsAreCarriedThroughAndAreNoBeams)
+{
+    const std::string beams = semicolons + "T1;300;900;18;2;10;40;4;1;3\nT2;350;900;18;2;10;40;4;1;3\n";
+    const std::string with_templates = semicolons + "T1;300;900;18;2;10;40;4;1;3\n\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"\n"
+                                       ";;;\nT2;350;900;18;2;10;40;4;1;3\n \xc2\xa0;;;;;;;;;\n";
+    const Outcome plain = run({"--batch", file("a.csv", beams), "--pdf", (dir / "a.pdf").string()});
+    const Outcome templated = run({"--batch", file("b.csv", with_templates), "--pdf", (dir / "b.pdf").string()});
+    EXPECT_EQ(templated.status, 0) << templated.err;
+    EXPECT_EQ(templated.err, "");
+    const auto rows = lines(templated.out);
+    ASSERT_EQ(rows.size(), 7u) << templated.out;
+    EXPECT_EQ(rows[2], "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";;;;;;;");
+    EXPECT_EQ(rows[3], ";;;;;;;;;;;;;;;;");
+    EXPECT_EQ(rows[5], " \xc2\xa0;;;;;;;;;;;;;;;;");
+    auto pages = [](const std::string& pdf) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = pdf.find("/Type /Page", at)) != std::string::npos; at += 11) count += pdf.compare(at, 12, "/Type /Pages") != 0;
+        return count;
+    };
+    EXPECT_EQ(pages(contents((dir / "b.pdf").string())), pages(contents((dir / "a.pdf").string()))) << "no page and no summary line more";
+    EXPECT_EQ(plain.status, 0);
+}
+
+struct EmptyCell {
+    std::string row;
+    std::string note;  // empty: the row is checked
+};
+
+// Which empty cells refuse a row, and which mean 0 or 15.
+TEST_F(BatchTest, AnEmptyCellRefusesTheRowWhereNoValueIsMeant)
+{
+    const EmptyCell cases[] = {
+        {";300;900;18;2;10;40;4;1;3", "TRAVE vuota"},      {"T1;;900;18;2;10;40;4;1;3", "colonna Mf vuota"},
+        {"T1;300;900; ;2;10;40;4;1;3", "colonna h vuota"}, {"T1;300;900;18;2;;40;4;1;3", "colonna b vuota"},
+        {"T1;300;900;18;2;10;;4;1;3", "colonna B vuota"},  {"T1;300;900;18;2;10;40;4;1;", "colonna Af vuota"},
+        {"T1;300;900;18;;10;40;4;1;3", "colonna h' vuota"}, {"T1;300;;18;2;10;40;;;3", ""},
+        {"T1;300;900;18;;10;40;4;0;3", ""},
+    };
+    for (const EmptyCell& c : cases) {
+        const std::string path = file("t.csv", semicolons + c.row + "\n");
+        const Outcome r = run({"--batch", path});
+        EXPECT_EQ(r.status, c.note.empty() ? 0 : 1) << c.row;
+        EXPECT_EQ(r.err, c.note.empty() ? "" : "tbeam: " + path + ":2: " + c.note + "\n") << c.row;
+    }
+    // An empty n is 15.
+    const Outcome n = run({"--batch", file("n.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n\nT1;300;900;18;2;10;40;4;1;3;\n")});
+    EXPECT_TRUE(lines(n.out)[1].ends_with(expected_results({300, 900, 18, 2, 10, 40, 4, 1, 3}, ',', ';'))) << n.out;
+}
+
+TEST_F(BatchTest, AColumnNamedTwiceAndAnIdentifierSeenBeforeAreRefused)
+{
+    for (const auto& [header, message] : {std::pair<std::string, std::string>{"TRAVE;Mf;T;h;h';b;B;d;Af';Af;h", "colonna h ripetuta"},
+                                          {"TRAVE;b;Mf;T;h;h';b;B;d;Af';Af;h;Piano;Piano", "colonne b, h ripetute"}}) {
+        const std::string path = file("t.csv", header + "\nT1;300;900;18;2;10;40;4;1;3\n");
+        const Outcome r = run({"--batch", path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tbeam: " + path + ": " + message + "\n");
+        EXPECT_EQ(r.out, "") << "no row";
+    }
+    const std::string twice = file("d.csv", semicolons + "T1;300;900;18;2;10;40;4;1;3\nT2;300;900;18;2;10;40;4;1;3\n\nT1;350;900;18;2;10;40;4;1;3\n");
+    const Outcome r = run({"--batch", twice});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + twice + ":5: TRAVE gia' alla riga 2\n");
+    EXPECT_TRUE(lines(r.out)[3].ends_with(";;;;;;;TRAVE gia' alla riga 2")) << r.out;
+}
+
+TEST_F(BatchTest, AHeaderTypedWithTypographicApostrophesIsRead)
+{
+    const Outcome r = run({"--batch", file("t.csv", "TRAVE;Mf;T;h;h\xe2\x80\x99;b;B;d;Af\xc2\xb4;Af\nT1;300;900;18;2;10;40;4;1;3\n")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(lines(r.out)[1].ends_with(expected_results({300, 900, 18, 2, 10, 40, 4, 1, 3}, ',', ';'))) << r.out;
+}
+
 // A file with no line ends at all, endless: refused at its first line,
 // not read into the memory until it runs out.
 TEST_F(BatchTest, ALineNoTableHasIsAReadingFailure)

@@ -6,6 +6,8 @@
 #include "report/booklet.h"
 #include "table/case_table.h"
 #include "table/csv.h"
+#include "table/identifier_set.h"
+#include "table/table_reading.h"
 #include "commit/output_file.h"
 #include "commit/removal.h"
 #include "commit/table_lock.h"
@@ -74,7 +76,7 @@ public:
         }
         std::string missing;
         const auto columns = Columns::of(header, missing);
-        if (!columns) return fail(options_.table, "mancano le colonne " + missing);
+        if (!columns) return fail(options_.table, missing);
         table::Dialect dialect = reader.dialect();
         if (mark != table::DecimalMark::undecided) dialect.decimal = table::mark_char(mark);
 
@@ -87,7 +89,20 @@ public:
 
         bool refused = false;
         for (Record row; reader.next(row);) {
-            const table::Case c = table::read_case(*columns, row, mark);
+            table::Case c = table::read_case(*columns, row, mark);
+            if (c.blank) {
+                // A template row: carried through, no beam.
+                table::output_row(*columns, row, nullptr, {}, dialect, line_);
+                write_line(line_, dialect);
+                continue;
+            }
+            // One beam a row: a later row of an identifier already seen is
+            // refused, as the interactive program refuses such a table.
+            const std::string_view identifier = table::row_identifier(row, columns->required(0), decoded_);
+            std::uint32_t first = 0;
+            if (!identifier.empty() && !seen_.insert(identifier, static_cast<std::uint32_t>(row.line), first) && c.note.empty()) {
+                c.note = "TRAVE gia' alla riga " + std::to_string(first);
+            }
             if (c.note.empty()) {
                 const StressResults results = check(c.record);
                 table::output_row(*columns, row, &results, {}, dialect, line_);
@@ -152,6 +167,9 @@ private:
     std::string line_;
     // The table's first bytes, read ahead for its decimal mark.
     std::string start_;
+    // Every identifier seen, with the line of its row.
+    table::IdentifierSet seen_;
+    std::string decoded_;
 };
 
 }  // namespace

@@ -19,14 +19,40 @@ constexpr std::array<int, required_columns.size()> required_items{
 
 }  // namespace
 
-std::optional<Columns> Columns::of(const Record& header, std::string& missing)
+namespace {
+
+// A column's name: trimmed, and an apostrophe however a keyboard or a
+// spreadsheet typed it (’ ′ ´ `) as '.
+std::string column_name(const Record& header, std::size_t i)
+{
+    const std::string text = header.utf8(i);
+    const std::string_view cell = trimmed(text);
+    std::string name;
+    for (std::size_t at = 0; at < cell.size();) {
+        std::size_t length = 0;
+        for (const std::string_view other : {"\xe2\x80\x99", "\xe2\x80\xb2", "\xc2\xb4", "`"}) {
+            if (cell.substr(at, other.size()) == other) length = other.size();
+        }
+        if (length > 0) {
+            name += '\'';
+            at += length;
+        } else {
+            name += cell[at++];
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+std::optional<Columns> Columns::of(const Record& header, std::string& problem)
 {
     Columns c;
     c.count_ = header.size();
+    for (std::size_t i = 0; i < header.size(); ++i) c.names_.push_back(column_name(header, i));
     std::array<bool, required_columns.size()> found{};
     for (std::size_t i = header.size(); i-- > 0;) {
-        // The first of two columns of one name is the one read.
-        const std::string_view name = trimmed(header.text(i));
+        const std::string_view name = c.names_[i];
         for (std::size_t r = 0; r < required_columns.size(); ++r) {
             if (name == required_columns[r]) {
                 c.required_[r] = i;
@@ -40,13 +66,39 @@ std::optional<Columns> Columns::of(const Record& header, std::string& missing)
             c.result_cells_.push_back(i);
         }
     }
-    missing.clear();
+    std::string missing;
     for (std::size_t r = 0; r < required_columns.size(); ++r) {
         if (found[r]) continue;
         if (!missing.empty()) missing += ", ";
         missing += required_columns[r];
     }
-    if (!missing.empty()) return std::nullopt;
+    if (!missing.empty()) {
+        problem = "mancano le colonne ";
+        problem += missing;
+        return std::nullopt;
+    }
+    // The program's own columns, each once: which of two would it read?
+    std::vector<std::string_view> ours(required_columns.begin(), required_columns.end());
+    ours.push_back(modular_ratio_column);
+    ours.push_back(title_column);
+    ours.insert(ours.end(), result_columns.begin(), result_columns.end());
+    std::string repeated;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < c.names_.size(); ++i) {
+        const std::string& name = c.names_[i];
+        if (std::find(ours.begin(), ours.end(), name) == ours.end()) continue;
+        const auto first = std::find(c.names_.begin(), c.names_.end(), name);
+        if (static_cast<std::size_t>(first - c.names_.begin()) == i && std::find(first + 1, c.names_.end(), name) != c.names_.end()) {
+            if (count++ > 0) repeated += ", ";
+            repeated += name;
+        }
+    }
+    if (count > 0) {
+        problem = count == 1 ? "colonna " : "colonne ";
+        problem += repeated;
+        problem += count == 1 ? " ripetuta" : " ripetute";
+        return std::nullopt;
+    }
     return c;
 }
 
@@ -138,9 +190,48 @@ std::FILE* read_start(std::FILE* in, std::string& start)
     return stream;
 }
 
+namespace {
+
+// Blanks alone, of every kind a spreadsheet writes.
+bool is_blank(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text.substr(i, 2) == "\xc2\xa0") {
+            i += 2;
+        } else if (text.substr(i, 3) == "\xe2\x80\xaf") {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The required columns whose empty cell is 0.
+bool empty_is_zero(std::size_t r)
+{
+    const std::string_view name = required_columns[r];
+    return name == "T" || name == "d" || name == "Af'";
+}
+
+}  // namespace
+
 Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
 {
     Case c;
+    std::string decoded;
+    auto cell_text = [&](std::size_t cell) -> std::string_view {
+        if (cell >= row.size()) return {};
+        return row.windows_1252 ? std::string_view(decoded = row.utf8(cell)) : row.text(cell);
+    };
+    bool blank_row = true;
+    for (std::size_t r = 0; r < required_columns.size() && blank_row; ++r) blank_row = is_blank(cell_text(columns.required(r)));
+    if (blank_row) {
+        c.blank = true;
+        return c;
+    }
     if (row.size() != columns.count()) {
         c.note = std::string(cell_count_note) + std::to_string(row.size()) + " celle, l'intestazione "
                  + std::to_string(columns.count());
@@ -152,6 +243,10 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
         c.note = row.text(*note);
         return c;
     }
+    if (is_blank(cell_text(columns.required(0)))) {
+        c.note = "TRAVE vuota";
+        return c;
+    }
     std::string identifier = as_typed(row.utf8(columns.required(0)));
     if (identifier.size() > max_identifier_length) {
         c.note = "TRAVE piu' lunga di 10 caratteri";
@@ -160,18 +255,23 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
     c.record.set_identifier(std::move(identifier));
     if (const auto title = columns.title()) c.record.set_print_title(as_typed(row.utf8(*title)));
 
-    std::string decoded;
-    auto reading = [&](std::size_t cell) {
-        return read_cell_number(row.windows_1252 ? std::string_view(decoded = row.utf8(cell)) : row.text(cell), mark);
-    };
+    auto reading = [&](std::size_t cell) { return read_cell_number(cell_text(cell), mark); };
     auto number = [&](const CellNumber& r, std::size_t cell, std::string_view name) -> std::optional<float> {
         if (r.kind == CellNumber::Kind::number) return r.value;
         // In the row's own bytes, as the rest of the row.
         c.note = cell_note(name, row.text(cell), r, mark);
         return std::nullopt;
     };
+    const std::size_t compression_steel = columns.required(required_columns.size() - 2);
     for (std::size_t r = 1; r < required_columns.size(); ++r) {
-        const auto value = number(reading(columns.required(r)), columns.required(r), required_columns[r]);
+        const CellNumber cell = reading(columns.required(r));
+        // h' is the cover of a compression steel: wanted only where there is one.
+        const bool may_be_empty = empty_is_zero(r) || (required_columns[r] == "h'" && reading(compression_steel).value == 0.0f);
+        if (cell.empty && !may_be_empty) {
+            c.note = "colonna " + std::string(required_columns[r]) + " vuota";
+            return c;
+        }
+        const auto value = number(cell, columns.required(r), required_columns[r]);
         if (!value) return c;
         // Held as the first entry holds it: the moment typed in kg*m.
         c.record.set(required_items[r], required_items[r] == item::moment ? *value * kgcm_per_kgm : *value);

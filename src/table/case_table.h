@@ -25,10 +25,13 @@ inline constexpr std::array<std::string_view, 7> result_columns{"X", "SIGMA cls"
 
 class Columns {
 public:
-    // From the header: every column by its name, trimmed, case-sensitive;
-    // nothing when a required one is missing, `missing` then naming them
-    // all ("d, Af'").
-    static std::optional<Columns> of(const Record& header, std::string& missing);
+    // From the header: every column by its name, trimmed, case-sensitive, a
+    // typographic apostrophe read as '. Nothing when a required one is
+    // missing or one of the program's is named twice, `problem` then saying
+    // so ("mancano le colonne d, Af'", "colonne h, b ripetute").
+    static std::optional<Columns> of(const Record& header, std::string& problem);
+    // A column's name as the header has it (so read).
+    const std::string& name(std::size_t i) const { return names_[i]; }
 
     std::size_t count() const { return count_; }
     // Where the required column `i` (of required_columns), n and TITOLO are.
@@ -49,15 +52,22 @@ private:
     std::optional<std::size_t> title_;
     std::optional<std::size_t> note_;
     std::vector<std::size_t> result_cells_;
+    std::vector<std::string> names_;
 };
 
 // A row as a case: the quantities as the first entry holds them (the
 // moment times 100), n 15 when empty, the identifier and the title as the
 // keyboard types them. `note` says why a row cannot be checked, in the
 // words the results table writes; empty when it can.
+// A row whose TRAVE and every required cell are empty (a spreadsheet's
+// template row) is no beam: `blank`, with no note, carried through with
+// empty results. An empty Mf, h, b, B or Af refuses a row ("colonna h
+// vuota"), as an empty h' does where Af' is not 0; an empty T, d or Af' is
+// 0, an empty n 15.
 struct Case {
     CaseRecord record;
     std::string note;
+    bool blank = false;
 };
 // Its number cells are read by the table's decimal mark (`undecided` where
 // the table shows none).

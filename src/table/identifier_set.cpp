@@ -1,6 +1,7 @@
 #include "table/identifier_set.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace tbeam::table {
@@ -61,16 +62,20 @@ void IdentifierSet::reserve(std::size_t count)
     if (capacity != tags_.size()) rehash(capacity);
 }
 
-bool IdentifierSet::insert(std::string_view identifier)
+bool IdentifierSet::insert(std::string_view identifier, std::uint32_t value, std::uint32_t& held)
 {
     if (full(count_ + 1, tags_.size())) rehash(tags_.empty() ? first_capacity : 2 * tags_.size());
     const std::size_t hash = hash_of(identifier);
     const std::size_t slot = slot_for(identifier, hash);
-    if (tags_[slot] != 0) return false;
+    if (tags_[slot] != 0) {
+        std::memcpy(&held, keys_.data() + slots_[slot] + identifier.size() + 1, sizeof held);
+        return false;
+    }
     slots_[slot] = keys_.size();
     tags_[slot] = tag_of(hash);
     keys_.append(identifier);
     keys_ += '\0';
+    keys_.append(reinterpret_cast<const char*>(&value), sizeof value);
     ++count_;
     return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,9 +16,15 @@ namespace tbeam::table {
 
 class IdentifierSet {
 public:
-    // False, and nothing added, when the set already holds `identifier`.
+    // False, and nothing added, when the set already holds `identifier`;
+    // `held` then gets the value it was added with (the line of its row).
     // An identifier never holds a NUL: the keyboard's rules drop them.
-    bool insert(std::string_view identifier);
+    bool insert(std::string_view identifier, std::uint32_t value, std::uint32_t& held);
+    bool insert(std::string_view identifier)
+    {
+        std::uint32_t ignored = 0;
+        return insert(identifier, 0, ignored);
+    }
     std::size_t size() const { return count_; }
     // Room for about `count` identifiers, so that filling it moves none.
     void reserve(std::size_t count);
@@ -26,7 +33,7 @@ private:
     std::size_t slot_for(std::string_view identifier, std::size_t hash) const;
     void rehash(std::size_t capacity);
 
-    std::string keys_;                  // each key followed by a NUL
+    std::string keys_;                  // each key followed by a NUL and its value's 4 bytes
     // Where a slot's key begins in keys_: set only where its tag is not 0,
     // so the table is never filled in advance.
     std::unique_ptr<std::size_t[]> slots_;

@@ -195,7 +195,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     const auto columns = Columns::of(header, missing);
     if (!columns) {
         std::fclose(in);
-        error = "mancano le colonne " + missing;
+        error = missing;
         return false;
     }
     // The table's decimal mark, from its start; the case's cells are read

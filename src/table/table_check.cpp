@@ -138,7 +138,7 @@ bool for_each_identifier(const std::string& path, const std::string& real, std::
     std::string missing;
     const auto columns = Columns::of(record, missing);
     if (!columns) {
-        error = path + ": mancano le colonne " + missing;
+        error = path + ": " + missing;
         std::fclose(in);
         return false;
     }
