@@ -448,6 +448,19 @@ TEST_F(BatchTest, AHeaderTypedWithTypographicApostrophesIsRead)
     EXPECT_TRUE(lines(r.out)[1].ends_with(expected_results({300, 900, 18, 2, 10, 40, 4, 1, 3}, ',', ';'))) << r.out;
 }
 
+// An export that quotes its text cells, as LibreOffice does by default,
+// checked, then its results checked again: the same bytes, quotes kept.
+TEST_F(BatchTest, AQuotedExportsResultsReadAgainGiveTheSameBytes)
+{
+    for (const char* name : {"libreoffice-it.csv", "libreoffice-en.csv", "gnumeric-it.csv"}) {
+        const std::string once = (dir / "once.csv").string(), twice = (dir / "twice.csv").string();
+        ASSERT_EQ(run({"--batch", std::string(TBEAM_SOURCE_DIR) + "/tests/fixtures/exports/" + name, "-o", once}).status, 0) << name;
+        ASSERT_EQ(run({"--batch", once, "-o", twice}).status, 0) << name;
+        EXPECT_EQ(contents(twice), contents(once)) << name;
+        EXPECT_NE(contents(once).find("\"Solaio primo\""), std::string::npos) << name << ": the quotes as the export wrote them";
+    }
+}
+
 // A file with no line ends at all, endless: refused at its first line,
 // not read into the memory until it runs out.
 TEST_F(BatchTest, ALineNoTableHasIsAReadingFailure)

@@ -82,9 +82,7 @@ public:
 
         std::FILE* out = output_.stream();
         if (dialect.byte_order_mark) std::fputs("\xef\xbb\xbf", out);
-        std::array<std::string, 7> names;
-        for (std::size_t i = 0; i < names.size(); ++i) names[i] = table::result_columns[i];
-        table::output_row(*columns, header, names, dialect, line_);
+        table::output_header(*columns, header, dialect, line_);
         write_line(line_, dialect);
 
         bool refused = false;

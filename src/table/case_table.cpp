@@ -62,8 +62,9 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         if (name == modular_ratio_column) c.modular_ratio_ = i;
         if (name == title_column) c.title_ = i;
         if (name == result_columns.back()) c.note_ = i;
-        if (std::find(result_columns.begin(), result_columns.end(), name) != result_columns.end()) {
+        if (const auto k = std::find(result_columns.begin(), result_columns.end(), name); k != result_columns.end()) {
             c.result_cells_.push_back(i);
+            c.result_at_[static_cast<std::size_t>(k - result_columns.begin())] = i;
         }
     }
     std::string missing;
@@ -105,6 +106,14 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
 bool Columns::is_result(std::size_t i) const
 {
     return std::find(result_cells_.begin(), result_cells_.end(), i) != result_cells_.end();
+}
+
+std::optional<std::size_t> Columns::result_index(std::size_t i) const
+{
+    for (std::size_t k = 0; k < result_at_.size(); ++k) {
+        if (result_at_[k] == i) return k;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -312,11 +321,15 @@ std::array<std::string, 7> result_cells(const StressResults* r, const std::strin
 
 namespace {
 
-// A row as the results table has it, `append_results` adding the seven
-// result cells, each after its delimiter. A row always has cells before
-// them: the required columns at least.
-template <class AppendResults>
-void build_row(const Columns& columns, const Record& row, const Dialect& dialect, std::string& out, AppendResults&& append_results)
+// A row as the results table has it; `result(out, k)` appends the cell
+// of result column k (of result_columns), `header` for the header row.
+// Without result columns in the input the row stands byte for byte as it
+// came, a short row padded, the results after it and a long one's extra
+// cells after them. With them (a results table read again), only the
+// result cells are replaced, where they stand; every other cell keeps its
+// bytes, quotes included.
+template <class Result>
+void build_row(const Columns& columns, const Record& row, const Dialect& dialect, std::string& out, bool header, Result&& result)
 {
     const char delimiter = dialect.delimiter;
     out.clear();
@@ -325,80 +338,74 @@ void build_row(const Columns& columns, const Record& row, const Dialect& dialect
         if (!first) out += delimiter;
         first = false;
     };
-    auto add_raw = [&](std::string_view cell) {
-        separate();
-        out.append(cell);
-    };
-    auto add = [&](std::string_view cell) {
-        separate();
-        append_cell(out, cell, delimiter);
-    };
+    const std::size_t kept = std::min(row.size(), columns.count());
     if (!columns.has_results()) {
-        // Byte for byte: the raw cells and the delimiters between them are
-        // the row's own text.
-        const std::size_t kept = std::min(row.size(), columns.count());
         if (kept == row.size()) {
             out = row.raw;
             first = false;
         } else {
-            for (std::size_t i = 0; i < kept; ++i) add_raw(row.raw_cell(i));
+            for (std::size_t i = 0; i < kept; ++i) {
+                separate();
+                out.append(row.raw_cell(i));
+            }
         }
-        for (std::size_t i = kept; i < columns.count(); ++i) add_raw("");
-        append_results(out);
-        for (std::size_t i = kept; i < row.size(); ++i) add_raw(row.raw_cell(i));
-        return;
+        for (std::size_t i = kept; i < columns.count(); ++i) separate();
+        for (std::size_t k = 0; k < result_columns.size(); ++k) {
+            separate();
+            result(out, k);
+        }
+    } else {
+        for (std::size_t i = 0; i < columns.count(); ++i) {
+            separate();
+            const auto k = columns.result_index(i);
+            if (k && !header) {
+                result(out, *k);
+            } else if (i < kept) {
+                out.append(row.raw_cell(i));
+            }
+        }
+        // The result columns the table lacks, at the header's end.
+        for (std::size_t k = 0; k < result_columns.size(); ++k) {
+            if (columns.result_column(k)) continue;
+            separate();
+            result(out, k);
+        }
     }
-    // A short row padded, a long one's extra cells after the results, as
-    // the first run wrote them.
-    for (std::size_t i = 0; i < columns.count(); ++i) {
-        if (columns.is_result(i)) continue;
-        add(i < row.size() ? row.text(i) : std::string_view());
+    for (std::size_t i = columns.count(); i < row.size(); ++i) {
+        separate();
+        out.append(row.raw_cell(i));
     }
-    append_results(out);
-    for (std::size_t i = columns.count(); i < row.size(); ++i) add(row.text(i));
 }
 
 }  // namespace
 
-void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
-                const Dialect& dialect, std::string& out)
+void output_header(const Columns& columns, const Record& header, const Dialect& dialect, std::string& out)
 {
-    build_row(columns, row, dialect, out, [&](std::string& o) {
-        for (const std::string& cell : results) {
-            o += dialect.delimiter;
-            append_cell(o, cell, dialect.delimiter);
-        }
-    });
+    build_row(columns, header, dialect, out, true, [&](std::string& o, std::size_t k) { append_cell(o, result_columns[k], dialect.delimiter); });
 }
 
 void output_row(const Columns& columns, const Record& row, const StressResults* results, std::string_view note,
                 const Dialect& dialect, std::string& out)
 {
-    build_row(columns, row, dialect, out, [&](std::string& o) {
+    const char delimiter = dialect.delimiter;
+    const char mark = dialect.decimal_mark();
+    std::array<float, 6> figures{};
+    if (results != nullptr) figures = result_figures(*results);
+    build_row(columns, row, dialect, out, false, [&](std::string& o, std::size_t k) {
+        if (k == result_columns.size() - 1) {
+            append_cell(o, note, delimiter);
+            return;
+        }
+        if (results == nullptr) return;
         // A figure needs quotes only where its decimal mark is the
         // delimiter (a comma table with decimal commas): digits, a sign, an
         // exponent and n.d. never do.
-        const char delimiter = dialect.delimiter;
-        const char mark = dialect.decimal_mark();
-        if (results != nullptr) {
-            for (const float figure : result_figures(*results)) {
-                o += delimiter;
-                if (mark != delimiter) {
-                    append_shortest(o, figure, mark);
-                    continue;
-                }
-                const std::size_t at = o.size();
-                append_shortest(o, figure, mark);
-                if (o.find(mark, at) != std::string::npos) {
-                    o.insert(at, 1, '"');
-                    o += '"';
-                }
-            }
-        } else {
-            o.append(result_columns.size() - 1, delimiter);
+        const std::size_t at = o.size();
+        append_shortest(o, figures[k], mark);
+        if (mark == delimiter && o.find(mark, at) != std::string::npos) {
+            o.insert(at, 1, '"');
+            o += '"';
         }
-        o += delimiter;
-        append_cell(o, note, delimiter);
     });
 }
 

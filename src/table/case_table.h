@@ -44,6 +44,10 @@ public:
     // again), and whether cell `i` is one of them.
     bool has_results() const { return !result_cells_.empty(); }
     bool is_result(std::size_t i) const;
+    // Which result column (of result_columns) cell `i` is, and where the
+    // table has result column `k`.
+    std::optional<std::size_t> result_index(std::size_t i) const;
+    std::optional<std::size_t> result_column(std::size_t k) const { return result_at_[k]; }
 
 private:
     std::size_t count_ = 0;
@@ -52,6 +56,7 @@ private:
     std::optional<std::size_t> title_;
     std::optional<std::size_t> note_;
     std::vector<std::size_t> result_cells_;
+    std::array<std::optional<std::size_t>, result_columns.size()> result_at_{};
     std::vector<std::string> names_;
 };
 
@@ -93,16 +98,15 @@ std::FILE* read_start(std::FILE* in, std::string& start);
 // decimal mark; the note. A row not checked has only its note.
 std::array<std::string, 7> result_cells(const StressResults* results, const std::string& note, char decimal_mark);
 
-// The header or a row as the results table has it: the input's cells, then
-// the seven result cells (`results`: the names, for the header). Without
-// result columns in the input the cells stand byte for byte as they came,
-// a short row padded, a long one's extra cells after the results; with
-// them, those are left out and the rest written with the least quoting.
-// Into `out`, which keeps its storage from row to row.
-void output_row(const Columns& columns, const Record& row, const std::array<std::string, 7>& results,
-                const Dialect& dialect, std::string& out);
-// A row with its results (nothing for a row not checked) and its note, as
-// result_cells makes them, without making them first.
+// The header as the results table has it: the input's cells, then the
+// result columns it lacks.
+void output_header(const Columns& columns, const Record& header, const Dialect& dialect, std::string& out);
+// A row with its results (nothing for a row not checked) and its note.
+// Without result columns in the input the row stands byte for byte as it
+// came, a short row padded, then the results, a long one's extra cells
+// after them; with them (a results table read again), only the result
+// cells are replaced, where they stand. `out` keeps its storage from row
+// to row.
 void output_row(const Columns& columns, const Record& row, const StressResults* results, std::string_view note,
                 const Dialect& dialect, std::string& out);
 
