@@ -461,6 +461,30 @@ TEST_F(BatchTest, AQuotedExportsResultsReadAgainGiveTheSameBytes)
     }
 }
 
+// The results and the booklet each on its own: one that cannot be
+// written does not stop the other; the system's errors in Italian, with
+// no line where no line is at fault.
+TEST_F(BatchTest, TheResultsAndTheBookletAreWrittenEachOnItsOwn)
+{
+    const std::string table = file("t.csv", semicolons + "T1;300;900;18;2;10;40;4;1;3\n");
+    const std::string booklet = (dir / "f.pdf").string(), results = (dir / "r.csv").string();
+    const Outcome no_folder = run({"--batch", table, "-o", (dir / "nessuna" / "r.csv").string(), "--pdf", booklet});
+    EXPECT_EQ(no_folder.status, 1);
+    EXPECT_EQ(no_folder.err, "tbeam: " + (dir / "nessuna" / "r.csv").string() + ": file inesistente\n");
+    EXPECT_EQ(contents(booklet).rfind("%PDF-", 0), 0u) << "the booklet written all the same";
+    const Outcome full = run({"--batch", table, "-o", results, "--pdf", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tbeam: /dev/full: non scritto per intero\n");
+    EXPECT_EQ(lines(contents(results)).size(), 3u) << "the results written all the same";
+    const Outcome results_full = run({"--batch", table, "-o", "/dev/full"});
+    EXPECT_EQ(results_full.status, 1);
+    EXPECT_EQ(results_full.err, "tbeam: /dev/full: disco pieno\n");
+    fs::create_directories(dir / "cartella.csv");
+    const Outcome folder = run({"--batch", (dir / "cartella.csv").string()});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "tbeam: " + (dir / "cartella.csv").string() + ": e' una cartella\n");
+}
+
 // A file with no line ends at all, endless: refused at its first line,
 // not read into the memory until it runs out.
 TEST_F(BatchTest, ALineNoTableHasIsAReadingFailure)

@@ -8,6 +8,7 @@
 #include "commit/system_calls.h"
 #include "commit/table_lock.h"
 #include "commit/target.h"
+#include "format/system_error.h"
 #include "table/table_file.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ TEST_P(CommitFails, LeavesTheTargetAsItWasAndSaysWhy)
     calls.error = c.error;
     std::string error;
     EXPECT_FALSE(save(calls, error));
-    EXPECT_NE(error.find(std::strerror(c.error)), std::string::npos) << error;
+    EXPECT_NE(error.find(system_error(c.error)), std::string::npos) << error;
     EXPECT_EQ(contents(file), old_bytes);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
     EXPECT_EQ(names(), std::vector<std::string>{"travi.csv"}) << "no temporary file left";
@@ -250,7 +251,7 @@ TEST_F(Commit, AFolderThatDoesNotReachTheDiskIsAFailure)
     calls.error = EIO;
     std::string error;
     EXPECT_FALSE(save(calls, error));
-    EXPECT_EQ(error, std::string("cartella non scritta sul disco: ") + std::strerror(EIO));
+    EXPECT_EQ(error, std::string("cartella non scritta sul disco: ") + system_error(EIO));
     EXPECT_EQ(contents(file), new_bytes);
     EXPECT_EQ(names(), std::vector<std::string>{"travi.csv"});
 }
@@ -369,6 +370,19 @@ TEST_F(Commit, OnlyTheLeftoversWhoseLockIsFreeAreRemoved)
     ::close(held);
 }
 
+// System errors in the program's words: a closed list, the rest by number.
+TEST(SystemError, IsSaidInItalian)
+{
+    const std::pair<int, const char*> cases[] = {
+        {ENOENT, "file inesistente"}, {EACCES, "permesso negato"}, {EPERM, "permesso negato"},
+        {ENOSPC, "disco pieno"}, {EDQUOT, "quota del disco esaurita"}, {EISDIR, "e' una cartella"},
+        {ENOTDIR, "percorso non valido"}, {EROFS, "file system in sola lettura"}, {EIO, "errore del disco"},
+        {ENAMETOOLONG, "nome troppo lungo"}, {ELOOP, "troppi collegamenti simbolici"}, {EMFILE, "troppi file aperti"},
+        {ENFILE, "troppi file aperti"}, {EXDEV, "errore di sistema 18"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(system_error(error), text) << error;
+}
+
 TEST(Target, ALinkLeadsToItsFileAndAMissingFileToItsFolder)
 {
     const fs::path dir = fs::path(::testing::TempDir()) / ("tbeam-target-" + std::to_string(getpid()));
@@ -396,7 +410,7 @@ TEST(Target, ALinkLeadsToItsFileAndAMissingFileToItsFolder)
     fs::create_symlink("loop.csv", dir / "loop.csv");
     std::string error;
     EXPECT_FALSE(resolve((dir / "loop.csv").string(), error));
-    EXPECT_EQ(error, std::strerror(ELOOP));
+    EXPECT_EQ(error, system_error(ELOOP));
     fs::remove_all(dir);
 }
 

@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "batch/batch.h"
 #include "commit/removal.h"
+#include "format/system_error.h"
 #include "terminal/curses_terminal.h"
 #include "terminal/terminal_signals.h"
 #include "dialogue/dialogue.h"
@@ -66,7 +67,7 @@ int answer(const std::string& text)
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int error = errno;
-        std::fprintf(stderr, "tbeam: impossibile scrivere la risposta: %s\n", std::strerror(error));
+        std::fprintf(stderr, "tbeam: impossibile scrivere la risposta: %s\n", tbeam::system_error(error).c_str());
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "analysis/stress_check.h"
 #include "batch/system_paper.h"
 #include "format/italian_text.h"
+#include "format/system_error.h"
 #include "report/booklet.h"
 #include "table/case_table.h"
 #include "table/csv.h"
@@ -49,7 +50,7 @@ public:
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
         if (options_.table != "-") {
             owned.reset(std::fopen(options_.table.c_str(), "rb"));
-            if (!owned) return fail(options_.table, std::strerror(errno));
+            if (!owned) return fail(options_.table, tbeam::system_error(errno));
             in = owned.get();
         }
         std::string error;
@@ -58,16 +59,21 @@ public:
         if (!lock_output(error)) return fail(options_.output, error);
         // A named temporary file is removed however the run ends.
         commit::removal::on_ending_signals();
-        if (!output_.open(options_.output, error)) return fail(options_.output, error);
+        // The results and the booklet are written each on its own: one that
+        // cannot be does not stop the other.
+        if (!output_.open(options_.output, error)) say(options_.output, error);
         if (!options_.booklet.empty()) {
-            if (!booklet_file_.open(options_.booklet, error)) return fail(options_.booklet, error);
-            booklet_.emplace(booklet_file_.stream(), system_paper(), options_.table == "-" ? "tabella" : options_.table);
+            if (booklet_file_.open(options_.booklet, error)) {
+                booklet_.emplace(booklet_file_.stream(), system_paper(), options_.table == "-" ? "tabella" : options_.table);
+            } else {
+                say(options_.booklet, error);
+            }
         }
 
         // The table's decimal mark from its start, which is then read again
         // from memory: standard input is read once.
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> resumed(table::read_start(in, start_), std::fclose);
-        if (!resumed) return fail(options_.table, std::strerror(errno));
+        if (!resumed) return fail(options_.table, tbeam::system_error(errno));
         const table::DecimalMark mark = table::decimal_mark_of(start_);
         table::Reader reader(resumed.get());
         Record header;
@@ -117,29 +123,43 @@ public:
         }
         if (!reader.error().empty()) return fail(options_.table, reader.error(), reader.error_line());
 
-        if (booklet_ && !booklet_->finish()) return fail(options_.booklet, "non scritto per intero");
-        if (!output_.commit(error)) return fail(options_.output, error);
-        if (booklet_ && !booklet_file_.commit(error)) return fail(options_.booklet, error);
-        return refused ? 1 : 0;
+        if (booklet_ && !booklet_->finish()) {
+            say(options_.booklet, "non scritto per intero");
+            booklet_file_.abandon();
+            booklet_.reset();
+        }
+        if (output_.stream() != nullptr && !output_.commit(error)) say(options_.output, error);
+        if (booklet_ && !booklet_file_.commit(error)) say(options_.booklet, error);
+        return refused || unwritten_ ? 1 : 0;
     }
 
 private:
-    // The table lock on the results' file, when it is a file.
+    // The table lock on the results' file, when it is a file. False only
+    // when another holds it: a lock that cannot be made at all means a
+    // file that cannot be written, which its opening says.
     bool lock_output(std::string& error)
     {
         if (options_.output == "-") return true;
         const auto target = commit::resolve(options_.output, error);
-        if (!target) return false;
+        if (!target) return true;
         struct stat status;
         if (::stat(target->path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return true;
-        output_lock_ = commit::TableLock::take(*target, error);
-        return output_lock_ != nullptr;
+        bool held = false;
+        output_lock_ = commit::TableLock::take(*target, error, &held);
+        return output_lock_ != nullptr || !held;
     }
 
     void write_line(std::string& line, const table::Dialect& dialect)
     {
         line += dialect.line_end;
-        std::fwrite(line.data(), 1, line.size(), output_.stream());
+        if (output_.stream() != nullptr) std::fwrite(line.data(), 1, line.size(), output_.stream());
+    }
+
+    // A file that could not be written, said; the run goes on with the other.
+    void say(const std::string& file, const std::string& reason)
+    {
+        std::fprintf(errors_, "tbeam: %s: %s\n", file.c_str(), reason.c_str());
+        unwritten_ = true;
     }
 
     // The message, and nothing left half written.
@@ -158,6 +178,7 @@ private:
     const BatchOptions& options_;
     std::FILE* errors_;
     std::unique_ptr<commit::TableLock> output_lock_;
+    bool unwritten_ = false;
     commit::OutputFile output_;
     commit::OutputFile booklet_file_;
     std::optional<Booklet> booklet_;

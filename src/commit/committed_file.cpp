@@ -1,6 +1,7 @@
 #include "commit/committed_file.h"
 
 #include "commit/removal.h"
+#include "format/system_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +46,7 @@ bool is_temporary_of(std::string_view entry, const std::string& prefix)
     return true;
 }
 
-std::string reason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+std::string reason(const char* what, int error) { return std::string(what) + ": " + tbeam::system_error(error); }
 
 }  // namespace
 
@@ -79,7 +80,7 @@ bool CommittedFile::open(const Target& target, std::string& error)
     unnamed_ = fd_ >= 0;
     if (fd_ < 0) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            error = std::strerror(errno);
+            error = tbeam::system_error(errno);
             return false;
         }
         // No O_TMPFILE here: a hidden name from the start.
@@ -90,7 +91,7 @@ bool CommittedFile::open(const Target& target, std::string& error)
                 name_ = name;
                 removal_slot_ = removal::remember(name_);
             } else if (errno != EEXIST || tries == 100) {
-                error = std::strerror(errno);
+                error = tbeam::system_error(errno);
                 return false;
             }
         }
@@ -98,13 +99,13 @@ bool CommittedFile::open(const Target& target, std::string& error)
     // Held while the run lives, so that no other run takes the file for a
     // leftover; for an unnamed one, from the moment it gets its name.
     if (calls_.flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        error = std::strerror(errno);
+        error = tbeam::system_error(errno);
         abandon();
         return false;
     }
     stream_ = ::fopencookie(this, "wb", cookie_io_functions_t{nullptr, &CookieWriter::write, nullptr, nullptr});
     if (stream_ == nullptr) {
-        error = std::strerror(errno);
+        error = tbeam::system_error(errno);
         abandon();
         return false;
     }
@@ -117,7 +118,7 @@ bool CommittedFile::keep_attributes(std::string& error)
     struct stat found;
     if (::stat(target_.path.c_str(), &found) != 0) {
         if (errno != ENOENT) {
-            error = std::strerror(errno);
+            error = tbeam::system_error(errno);
             return false;
         }
         // A new file: what any program's new file gets.
@@ -131,7 +132,7 @@ bool CommittedFile::keep_attributes(std::string& error)
     }
     struct stat mine;
     if (::fstat(fd_, &mine) != 0) {
-        error = std::strerror(errno);
+        error = tbeam::system_error(errno);
         return false;
     }
     // The owner only root can give; the group any member of it can. The
@@ -216,7 +217,7 @@ bool CommittedFile::take_a_name(std::string& error)
         const int saved = errno;
         removal::forget(slot);
         if (saved != EEXIST || tries == 100) {
-            error = std::strerror(saved);
+            error = tbeam::system_error(saved);
             return false;
         }
     }
@@ -241,16 +242,16 @@ CommittedFile::Outcome CommittedFile::commit(const std::optional<FileIdentity>& 
         abandon();
         return Outcome::failed;
     };
-    if (std::fflush(stream_) != 0 || write_error_ != 0) return failed(std::strerror(write_error_ != 0 ? write_error_ : EIO));
+    if (std::fflush(stream_) != 0 || write_error_ != 0) return failed(tbeam::system_error(write_error_ != 0 ? write_error_ : EIO));
     if (!keep_attributes(error)) return failed(error);
     // The bytes and the attributes on the disk before any name points at them.
-    if (calls_.fsync(fd_) != 0) return failed(std::strerror(errno));
+    if (calls_.fsync(fd_) != 0) return failed(tbeam::system_error(errno));
     if (!take_a_name(error)) return failed(error);
     if (expected && FileIdentity::at(target_.path) != *expected) {
         abandon();
         return Outcome::changed;
     }
-    if (calls_.rename(name_.c_str(), target_.path.c_str()) != 0) return failed(std::strerror(errno));
+    if (calls_.rename(name_.c_str(), target_.path.c_str()) != 0) return failed(tbeam::system_error(errno));
     name_.clear();
     removal::forget(removal_slot_);
     removal_slot_ = -1;

@@ -1,5 +1,7 @@
 #include "commit/output_file.h"
 
+#include "format/system_error.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
     if (::stat(target->path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
         direct_ = std::fopen(target->path.c_str(), "wb");
         if (direct_ == nullptr) {
-            error = std::strerror(errno);
+            error = tbeam::system_error(errno);
             return false;
         }
         owned_ = true;
@@ -40,7 +42,7 @@ bool OutputFile::commit(std::string& error)
     }
     direct_ = nullptr;
     owned_ = false;
-    if (!written) error = std::strerror(saved != 0 ? saved : EIO);
+    if (!written) error = tbeam::system_error(saved != 0 ? saved : EIO);
     return written;
 }
 

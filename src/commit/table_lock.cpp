@@ -1,6 +1,7 @@
 #include "commit/table_lock.h"
 
 #include "commit/removal.h"
+#include "format/system_error.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,8 +96,11 @@ bool office_lock_is_ours(std::string_view text)
     return fields.size() == 5 && fields[0] == our_user && fields[4].starts_with(our_profile);
 }
 
-std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& error)
+std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& error, bool* held)
 {
+    bool held_here = false;
+    if (held == nullptr) held = &held_here;
+    *held = false;
     const std::string lock_path = target.folder + "/." + target.name + ".tbeam-lock";
     int fd = -1;
     bool made = false;
@@ -114,21 +118,23 @@ std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& er
             if (fd < 0 && errno == EEXIST && tries < 10) continue;
         }
         if (fd < 0) {
-            error = std::strerror(errno);
+            error = tbeam::system_error(errno);
             return nullptr;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int saved = errno;
             ::close(fd);
-            error = saved == EWOULDBLOCK ? "tabella gia' aperta da un altro tbeam" : std::strerror(saved);
+            *held = saved == EWOULDBLOCK;
+            error = *held ? "tabella gia' aperta da un altro tbeam" : tbeam::system_error(saved);
             return nullptr;
         }
-        struct stat held, named;
-        if (::fstat(fd, &held) != 0 || ::lstat(lock_path.c_str(), &named) != 0 || held.st_ino != named.st_ino
-            || held.st_dev != named.st_dev) {
+        struct stat locked, named;
+        if (::fstat(fd, &locked) != 0 || ::lstat(lock_path.c_str(), &named) != 0 || locked.st_ino != named.st_ino
+            || locked.st_dev != named.st_dev) {
             ::close(fd);
             fd = -1;
             if (tries == 10) {
+                *held = true;
                 error = "tabella gia' aperta da un altro tbeam";
                 return nullptr;
             }
@@ -140,6 +146,7 @@ std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& er
     if (read_small(lock->office_path_, text)) {
         // One of ours is stale: its program would hold the lock just taken.
         if (!office_lock_is_ours(text)) {
+            *held = true;
             error = "tabella aperta in un foglio di calcolo (.~lock." + target.name + "#): chiuderla prima";
             return nullptr;
         }
@@ -162,7 +169,7 @@ bool TableLock::announce(std::string& error)
     if (fd < 0) {
         const std::size_t hash = office_path_.rfind('/');
         error = errno == EEXIST ? "tabella aperta in un foglio di calcolo (" + office_path_.substr(hash + 1) + "): chiuderla prima"
-                                : std::strerror(errno);
+                                : tbeam::system_error(errno);
         return false;
     }
     removal_slot_ = removal::remember(office_path_);
@@ -171,7 +178,7 @@ bool TableLock::announce(std::string& error)
     ::close(fd);
     announced_ = text;
     if (!written) {
-        error = std::strerror(saved);
+        error = tbeam::system_error(saved);
         return false;
     }
     return true;

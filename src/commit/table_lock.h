@@ -29,7 +29,9 @@ public:
     // lock of the program's own is stale once the program's lock is free,
     // and is removed.
     // A lock file this run made is removed at the end, unless it is kept.
-    static std::unique_ptr<TableLock> take(const Target& target, std::string& error);
+    // `held` says which: another holds the table, or the lock could not be
+    // made at all.
+    static std::unique_ptr<TableLock> take(const Target& target, std::string& error, bool* held = nullptr);
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
     ~TableLock();

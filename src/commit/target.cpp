@@ -1,5 +1,7 @@
 #include "commit/target.h"
 
+#include "format/system_error.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,18 +41,18 @@ std::optional<Target> resolve(const std::string& path, std::string& error)
         struct stat status;
         if (::lstat(at.c_str(), &status) != 0) {
             if (errno == ENOENT) break;
-            error = std::strerror(errno);
+            error = tbeam::system_error(errno);
             return std::nullopt;
         }
         if (!S_ISLNK(status.st_mode)) break;
         if (hops == 40) {
-            error = std::strerror(ELOOP);
+            error = tbeam::system_error(ELOOP);
             return std::nullopt;
         }
         std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1, '\0');
         const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
         if (n < 0) {
-            error = std::strerror(errno);
+            error = tbeam::system_error(errno);
             return std::nullopt;
         }
         link.resize(static_cast<std::size_t>(n));
@@ -58,7 +60,7 @@ std::optional<Target> resolve(const std::string& path, std::string& error)
     }
     char* folder = ::realpath(folder_of(at).c_str(), nullptr);
     if (folder == nullptr) {
-        error = std::strerror(errno);
+        error = tbeam::system_error(errno);
         return std::nullopt;
     }
     Target target;
@@ -108,7 +110,7 @@ std::string why_not_a_table(const Target& target)
             return "e' un punto di montaggio";
         }
     } else if (errno != ENOENT) {
-        return std::strerror(errno);
+        return tbeam::system_error(errno);
     }
     // The program's locks and every save are new files in the folder.
     if (::faccessat(AT_FDCWD, target.folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return "cartella in sola lettura";

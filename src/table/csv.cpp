@@ -1,5 +1,7 @@
 #include "table/csv.h"
 
+#include "format/system_error.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -145,8 +147,9 @@ bool Reader::physical_line(std::string& line, bool& ended_by_newline)
             end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
             if (end_ == 0) {
                 if (std::ferror(in_)) {
-                    error_ = std::strerror(errno != 0 ? errno : EIO);
-                    error_line_ = line_ + 1;
+                    // The file's fault, not a line's.
+                    error_ = tbeam::system_error(errno != 0 ? errno : EIO);
+                    error_line_ = 0;
                     return false;
                 }
                 if (line.empty()) return false;

@@ -1,5 +1,6 @@
 #include "table/table_check.h"
 
+#include "format/system_error.h"
 #include "table/case_table.h"
 #include "table/csv.h"
 #include "table/identifier_set.h"
@@ -112,7 +113,7 @@ bool for_each_identifier(const std::string& path, const std::string& real, std::
     if (in == nullptr) {
         if (fd >= 0) ::close(fd);
         if (errno == ENOENT) return true;
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + tbeam::system_error(errno);
         return false;
     }
     // Small blocks: the rows are read by scan_lines, unless a quote asks
@@ -149,7 +150,7 @@ bool for_each_identifier(const std::string& path, const std::string& real, std::
     case Scan::whole:
     case Scan::stopped: std::fclose(in); return true;
     case Scan::failed:
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + tbeam::system_error(errno);
         std::fclose(in);
         return false;
     case Scan::too_long:

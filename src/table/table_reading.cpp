@@ -1,6 +1,7 @@
 #include "table/table_reading.h"
 
 #include "format/italian_text.h"
+#include "format/system_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +29,7 @@ bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentit
     const int fd = open_table(path, status);
     if (fd < 0) {
         if (errno == ENOENT) return true;
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + tbeam::system_error(errno);
         return false;
     }
     identity = commit::FileIdentity::of(status);
@@ -38,7 +39,7 @@ bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentit
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = path + ": " + std::strerror(errno);
+            error = path + ": " + tbeam::system_error(errno);
             ::close(fd);
             return false;
         }
