@@ -485,6 +485,22 @@ TEST_F(BatchTest, TheResultsAndTheBookletAreWrittenEachOnItsOwn)
     EXPECT_EQ(folder.err, "tbeam: " + (dir / "cartella.csv").string() + ": e' una cartella\n");
 }
 
+// A cell's text in a note and a message: control bytes shown, never cut;
+// text after a closing quote refuses its row.
+TEST_F(BatchTest, NotesShowControlBytesAndRefuseTextAfterAQuote)
+{
+    const std::string path = file("t.csv", semicolons + std::string("T1;3\0a;900;18;2;10;40;4;1;3\n", 28) +
+                                               "T2;\"1\t\x01\x7f\";900;18;2;10;40;4;1;3\n\"T\"9;300;900;18;2;10;40;4;1;3\n");
+    const Outcome r = run({"--batch", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + ":2: colonna Mf: '3\\0a' non e' un numero\n"
+                     "tbeam: " + path + ":3: colonna Mf: '1\\t\\x01\\x7f' non e' un numero\n"
+                     "tbeam: " + path + ":4: colonna TRAVE: testo dopo le virgolette\n");
+    const auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_TRUE(rows[1].ends_with(";;;;;;;colonna Mf: '3\\0a' non e' un numero")) << rows[1];
+}
+
 // A file with no line ends at all, endless: refused at its first line,
 // not read into the memory until it runs out.
 TEST_F(BatchTest, ALineNoTableHasIsAReadingFailure)
@@ -508,7 +524,7 @@ TEST_F(BatchTest, LoneCrLineEndsAreLineEnds)
     EXPECT_EQ(r.out,
               "TRAVE;Mf;T;h;h';b;B;d;Af';Af;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE\r"
               "T1;300;900;18;2;10;40;4;1;3;5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;\r"
-              "T2;\"a\rb\";900;18;2;10;40;4;1;3;;;;;;;\"colonna Mf: 'a\rb' non e' un numero\"\r");
+              "T2;\"a\rb\";900;18;2;10;40;4;1;3;;;;;;;colonna Mf: 'a\\rb' non e' un numero\r");
     EXPECT_EQ(r.err.rfind("tbeam: -:4: colonna Mf", 0), 0u) << r.err;
 }
 
@@ -681,8 +697,12 @@ TEST_P(BatchUsage, IsAUsageError)
 {
     const Outcome r = run(GetParam().args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tbeam: argomento non previsto: " + GetParam().named
-                         + "\nUso: tbeam  (oppure tbeam --help, tbeam --version)\n");
+    const std::string forms = "Uso: tbeam [TABELLA]\n"
+                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
+                              "     tbeam --help | --version\n";
+    const std::string first = GetParam().named == "--batch" && GetParam().args.size() == 1 ? "tbeam: manca la TABELLA dopo --batch\n"
+                                                                                           : "tbeam: argomento non previsto: " + GetParam().named + "\n";
+    EXPECT_EQ(r.err, first + forms);
     EXPECT_EQ(r.out, "");
 }
 

@@ -33,7 +33,7 @@ TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
         {{"--batch", "t.csv", "--pdf", "f.pdf", "-o", "r.csv"}, form(Form::batch, "t.csv", "r.csv", "f.pdf")},
         {{"--batch", "t.csv", "-o", "-"}, form(Form::batch, "t.csv", "-")},
         // What it does not take: the argument the message names.
-        {{"--batch"}, UsageError{"--batch"}},
+        {{"--batch"}, UsageError{"--batch", true}},
         {{"--batch", ""}, UsageError{""}},
         {{"--batch", "t.csv", "-o"}, UsageError{"-o"}},
         {{"--batch", "t.csv", "-o", ""}, UsageError{"-o"}},

@@ -54,7 +54,8 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
     if (first == "--batch") {
         // The table, then its options; a table that is not named is the
         // argument missing.
-        if (args.size() < 2 || args[1].empty()) return UsageError{std::string(args.size() < 2 ? first : args[1])};
+        if (args.size() < 2) return UsageError{std::string(first), true};
+        if (args[1].empty()) return UsageError{std::string(args[1])};
         line.form = Form::batch;
         line.table = std::string(args[1]);
         return with_options(line, args, 2);

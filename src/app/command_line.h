@@ -27,11 +27,19 @@ struct CommandLine {
     bool operator==(const CommandLine&) const = default;
 };
 
-// The argument the program does not take, to be named in the message.
+// The argument the program does not take, to be named in the message;
+// `table_missing` where --batch has no table after it at all.
 struct UsageError {
     std::string argument;
+    bool table_missing = false;
     bool operator==(const UsageError&) const = default;
 };
+
+// The forms, as --help and every usage message show them.
+inline constexpr const char* usage_lines =
+    "Uso: tbeam [TABELLA]\n"
+    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
+    "     tbeam --help | --version\n";
 
 // The arguments after the program's name.
 std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string_view>& args);

@@ -28,9 +28,8 @@
 
 namespace {
 
-constexpr const char* help_text =
-    "Uso: tbeam [TABELLA]\n"
-    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
+// After the forms, which every usage message shows too.
+constexpr const char* help_body =
     "Verifica a flessione retta e taglio di una sezione di trave a T in cemento\n"
     "armato (tensioni ammissibili, coefficiente di omogeneizzazione n = 15).\n"
     "Si usa dalla tastiera, in un terminale di almeno 80 colonne e 24 righe.\n"
@@ -53,11 +52,15 @@ constexpr const char* help_text =
     "Uscita: 0 tutto verificato (e salvato), 1 una riga rifiutata, un caso non\n"
     "salvato o un file non letto o non scritto, 2 argomenti non previsti.\n";
 
-int usage_error(const char* arg)
+int usage_error(const tbeam::app::UsageError& wrong)
 {
-    // An empty argument is named as the shell would write it.
-    std::fprintf(stderr, "tbeam: argomento non previsto: %s\nUso: tbeam  (oppure tbeam --help, tbeam --version)\n",
-                 *arg == '\0' ? "''" : arg);
+    if (wrong.table_missing) {
+        std::fprintf(stderr, "tbeam: manca la TABELLA dopo %s\n%s", wrong.argument.c_str(), tbeam::app::usage_lines);
+    } else {
+        // An empty argument is named as the shell would write it.
+        std::fprintf(stderr, "tbeam: argomento non previsto: %s\n%s", wrong.argument.empty() ? "''" : wrong.argument.c_str(),
+                     tbeam::app::usage_lines);
+    }
     return 2;
 }
 
@@ -87,10 +90,10 @@ void name_unsaved(const std::string& table, const std::vector<std::string>& unsa
 int main(int argc, char** argv)
 {
     const auto parsed = tbeam::app::parse_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
-    if (const auto* wrong = std::get_if<tbeam::app::UsageError>(&parsed)) return usage_error(wrong->argument.c_str());
+    if (const auto* wrong = std::get_if<tbeam::app::UsageError>(&parsed)) return usage_error(*wrong);
     const auto& line = std::get<tbeam::app::CommandLine>(parsed);
     switch (line.form) {
-    case tbeam::app::Form::help: return answer(help_text);
+    case tbeam::app::Form::help: return answer(std::string(tbeam::app::usage_lines) + help_body);
     case tbeam::app::Form::version: return answer(std::string("tbeam ") + tbeam::version + "\n");
     case tbeam::app::Form::batch:
         // Numbers are read and written with the point whatever the locale:

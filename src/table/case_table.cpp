@@ -252,6 +252,12 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
         c.note = row.text(*note);
         return c;
     }
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row.text_after_quote(i)) {
+            c.note = "colonna " + columns.name(i) + ": testo dopo le virgolette";
+            return c;
+        }
+    }
     if (is_blank(cell_text(columns.required(0)))) {
         c.note = "TRAVE vuota";
         return c;

@@ -289,9 +289,33 @@ CellNumber read_cell_number(std::string_view cell, DecimalMark mark)
     return {Kind::number, *value == 0.0f ? 0.0f : *value};
 }
 
+std::string shown_text(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\0': shown += "\\0"; continue;
+        case '\t': shown += "\\t"; continue;
+        case '\r': shown += "\\r"; continue;
+        case '\n': shown += "\\n"; continue;
+        default: break;
+        }
+        if (b < 0x20 || b == 0x7f) {
+            constexpr char hex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += hex[b >> 4];
+            shown += hex[b & 0xf];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string cell_note(std::string_view column, std::string_view text, const CellNumber& reading, DecimalMark mark)
 {
-    std::string note = "colonna " + std::string(column) + ": '" + std::string(text) + "'";
+    std::string note = "colonna " + std::string(column) + ": '" + shown_text(text) + "'";
     switch (reading.kind) {
     case CellNumber::Kind::number: return {};
     case CellNumber::Kind::not_a_number: return note + " non e' un numero";

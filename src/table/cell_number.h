@@ -44,6 +44,11 @@ CellNumber read_cell_number(std::string_view cell, DecimalMark mark);
 // or after a leading 0 or no digit at all.
 DecimalMark mark_shown(std::string_view cell);
 
+// A cell's text as a note or a message shows it: NUL, tab, CR and LF as
+// \0 \t \r \n, any other control byte as \xNN, so that none cuts a
+// message or breaks a line.
+std::string shown_text(std::string_view text);
+
 // Why a cell of column `column` is not read, for the row's note, in the
 // cell's own text: "colonna Mf: '3.100' ambiguo: 3,1 o 3100?".
 std::string cell_note(std::string_view column, std::string_view text, const CellNumber& reading, DecimalMark mark);

@@ -212,6 +212,7 @@ bool Reader::read_record(Record& record)
         c.begin = begin;
         c.size = 0;
         c.quoted = false;
+        c.after_quote = false;
         c.unquoted.clear();
         return c;
     };
@@ -247,7 +248,10 @@ bool Reader::read_record(Record& record)
             // plain loop beats a call to memchr).
             std::size_t end = i;
             while (end < text.size() && text[end] != delimiter) ++end;
-            if (cell->quoted) cell->unquoted.append(text.substr(i, end - i));
+            if (cell->quoted) {
+                cell->after_quote = cell->after_quote || end > i;
+                cell->unquoted.append(text.substr(i, end - i));
+            }
             i = end;
             if (i < text.size()) {
                 cell->size = base + i - cell->begin;

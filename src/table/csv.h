@@ -42,6 +42,9 @@ struct Record {
     }
     // Its value in UTF-8, whatever the line's encoding.
     std::string utf8(std::size_t i) const;
+    // Whether text follows the closing quote of a quoted cell ("T"9): what
+    // the spreadsheet meant cannot be known.
+    bool text_after_quote(std::size_t i) const { return cells_[i].after_quote; }
 
 private:
     friend class Reader;
@@ -52,6 +55,7 @@ private:
         std::size_t begin = 0;
         std::size_t size = 0;
         bool quoted = false;
+        bool after_quote = false;
         std::string unquoted;
     };
     std::vector<Cell> cells_;
