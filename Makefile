@@ -43,7 +43,7 @@ $(FUZZ_BUILD)/CMakeCache.txt:
 	      -DTBEAM_BUILD_TESTS=OFF -DTBEAM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 test-fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_keys fuzz_page
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_keys fuzz_page fuzz_csv
 	sh fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 fuzz:

@@ -102,6 +102,32 @@ TEST(Csv, FindsTheDialectOnTheHeaderLine)
     EXPECT_FALSE(comma.dialect.byte_order_mark);
 }
 
+// What the fuzz target found: the line end is the first one outside
+// quotes, found however far the first line goes, and a header's bytes
+// that look like a UTF-16 mark, without NULs, are no UTF-16 table.
+TEST(Csv, TheFirstLineEndOutsideQuotesDecidesTheLineEnds)
+{
+    const Read quoted_cr = read_all("\"a\rb\";Mf\nT1;3\n");
+    EXPECT_EQ(quoted_cr.dialect.line_end, "\n");
+    ASSERT_EQ(quoted_cr.records.size(), 2u);
+    EXPECT_EQ(texts(quoted_cr.records[0]), (std::vector<std::string>{"a\rb", "Mf"}));
+
+    std::string long_header;  // past the reader's first block
+    for (int i = 0; i < 10000; ++i) long_header += "colonna;";
+    long_header += "Mf\rT1;3\rT2;4\r";
+    const Read cr = read_all(long_header);
+    EXPECT_EQ(cr.dialect.line_end, "\r");
+    EXPECT_EQ(cr.records.size(), 3u);
+
+    const Read last_cr = read_all("TRAVE;Mf\r");
+    EXPECT_EQ(last_cr.dialect.line_end, "\r");
+    EXPECT_EQ(texts(last_cr.records[0]), (std::vector<std::string>{"TRAVE", "Mf"}));
+
+    const Read mark_like = read_all("\n\xfe\xff;Mf\nT1;3\n");
+    EXPECT_EQ(mark_like.error, "");
+    EXPECT_EQ(mark_like.records.size(), 2u);
+}
+
 TEST(Csv, SaysWhereEachRecordLiesInTheFile)
 {
     const std::string text = "\xef\xbb\xbf" "\r\nTRAVE;Mf\r\n\r\n\"T\r\n1\";3\r\nT2;4";

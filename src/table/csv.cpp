@@ -287,17 +287,39 @@ bool Reader::read_header(Record& header)
     std::string line;
     bool newline = false;
     // Lines that end with a lone CR (old Mac exports) are read as lines:
-    // the first line end of the file says which.
+    // the first line end outside quotes says which, a CR not followed by
+    // LF or one that ends the whole input. The bytes are read ahead until
+    // it is found, however long the first line.
     if (begin_ == end_) {
         begin_ = 0;
         end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
     }
-    const auto* first_end = std::find_if(buffer_.data() + begin_, buffer_.data() + end_, [](char c) { return c == '\n' || c == '\r'; });
-    if (first_end + 1 < buffer_.data() + end_ && *first_end == '\r' && first_end[1] != '\n') terminator_ = '\r';
+    bool quoted = false;
+    for (std::size_t i = begin_;; ++i) {
+        if (i == end_) {
+            if (end_ - begin_ > max_line_bytes || std::feof(in_) || std::ferror(in_)) break;
+            if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+            end_ += std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+            if (i == end_) break;
+        }
+        const char c = buffer_[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || (c != '\n' && c != '\r')) continue;
+        if (c == '\r') {
+            // What follows the CR, read if it is not yet.
+            if (i + 1 == end_ && !std::feof(in_)) {
+                if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+                end_ += std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+            }
+            if (i + 1 == end_ || buffer_[i + 1] != '\n') terminator_ = '\r';
+        }
+        break;
+    }
     if (!content_line(line, newline)) return false;
-    // A table saved as "Unicode text" has NULs between its letters: no
-    // header would be found, and the message would name every column.
-    if (line.starts_with("\xff\xfe") || line.starts_with("\xfe\xff") || line.find('\0') != std::string::npos) {
+    // A table saved as "Unicode text" (UTF-16 or UTF-32) has NULs between
+    // the letters of its header, which is ASCII: no header would be found,
+    // and the message would name every column.
+    if (line.find('\0') != std::string::npos) {
         error_ = wide_table;
         error_line_ = 0;
         return false;

@@ -66,8 +66,8 @@ private:
 inline constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
 inline constexpr std::size_t max_cell_bytes = std::size_t{1} << 16;
 
-// Why a table in UTF-16 or UTF-32 (found by its byte-order mark or the
-// NULs of its header) is not read.
+// Why a table in UTF-16 or UTF-32 (found by the NULs of its header) is not
+// read.
 inline constexpr std::string_view wide_table = "tabella in UTF-16: salvarla come CSV UTF-8";
 
 class Reader {
