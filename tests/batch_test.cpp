@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -653,6 +654,39 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
     const std::string first = contents(pdf);
     EXPECT_EQ(run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}, "", {"PAPERSIZE=letter"}).status, 1);
     EXPECT_EQ(contents(pdf), first);
+}
+
+// The summary's line of a checked case and of a refused one, as the text
+// of the page reads: Tau z in its own column, a refused row's own cells
+// (n too) as the keyboard types them, its note cut to what the line holds.
+TEST_F(BatchTest, TheSummaryLinesShowEachColumnsOwnFigure)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n\n"
+                              "T1;300;900;18;2;10;40;4;1;3;\n"
+                              "Citt\xe0;300;900;18;2;60;40;4;1;3;12\n"
+                              "R2;" + std::string(300, '9') + "x;900;18;2;10;40;4;1;3;\n";
+    const std::string pdf = (dir / "r.pdf").string();
+    const Outcome r = run({"--batch", file("t.csv", table), "--pdf", pdf, "-o", "/dev/null"});
+    EXPECT_EQ(r.status, 1);
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    std::istringstream in(summary);
+    std::string t1, citta, r2;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("T1 ")) t1 = line;
+        if (line.starts_with("Citta'")) citta = line;
+        if (line.starts_with("R2 ")) r2 = line;
+    }
+    // X, SIGMA cls, Tau cls, SIGMA Af', SIGMA Af, Tau z: the typical case's.
+    std::istringstream words(t1);
+    std::vector<std::string> figures{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    ASSERT_GE(figures.size(), 6u) << t1;
+    EXPECT_EQ(std::vector<std::string>(figures.end() - 6, figures.end()),
+              (std::vector<std::string>{"5.2", "16.7", "5.1", "-155", "612", "5.5"}))
+        << t1;
+    EXPECT_NE(citta.find(" 12 "), std::string::npos) << "n of a refused row: " << citta;
+    EXPECT_NE(citta.find("DIMENSIONE INCOMPATIBILE"), std::string::npos) << citta;
+    EXPECT_NE(r2.find("..."), std::string::npos) << "a long note cut: " << r2;
+    EXPECT_LT(r2.size(), 200u) << r2;
 }
 
 // A case's page in the booklet is drawn at its stated scale: the typical
