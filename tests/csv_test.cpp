@@ -161,6 +161,21 @@ TEST(Csv, ReadsALineThatIsNotUtf8AsWindows1252)
     EXPECT_EQ(r.records[2].utf8(0), "Citt\xc3\xa0");
 }
 
+// UTF-8 as the standard has it: no surrogates, no overlong forms, nothing
+// past U+10FFFF; a line with any of them is Windows-1252.
+TEST(Csv, Utf8IsTheStandardsOnly)
+{
+    for (const std::string& bad : {std::string("\xed\xa0\x80"), std::string("\xed\xbf\xbf"), std::string("\xc0\xaf"),
+                                   std::string("\xe0\x80\xaf"), std::string("\xf4\x90\x80\x80"), std::string("\xf5\x80\x80\x80"),
+                                   std::string("\xc3"), std::string("\x80")}) {
+        EXPECT_FALSE(valid_utf8(bad)) << bad.size();
+    }
+    for (const std::string& good : {std::string("\xed\x9f\xbf"), std::string("\xee\x80\x80"), std::string("\xf4\x8f\xbf\xbf"),
+                                    std::string("Citt\xc3\xa0"), std::string("")}) {
+        EXPECT_TRUE(valid_utf8(good)) << good;
+    }
+}
+
 TEST(Csv, AQuoteNeverClosedIsAnError)
 {
     const Read r = read_all("a;b\nT1;2\n\"open;3\nmore\n");
@@ -180,7 +195,7 @@ TEST(Csv, QuotesACellOnlyWhereItNeedsIt)
     for (const QuoteCase& c : {QuoteCase{"T1", ';', "T1"}, QuoteCase{"1,5", ';', "1,5"}, QuoteCase{"1,5", ',', "\"1,5\""},
                                QuoteCase{"a;b", ';', "\"a;b\""}, QuoteCase{"say \"hi\"", ';', "\"say \"\"hi\"\"\""},
                                QuoteCase{"one\ntwo", ';', "\"one\ntwo\""}, QuoteCase{"", ';', ""},
-                               QuoteCase{"a\tb", '\t', "\"a\tb\""}}) {
+                               QuoteCase{"a\tb", '\t', "\"a\tb\""}, QuoteCase{"a\rb", ';', "\"a\rb\""}}) {
         EXPECT_EQ(csv_cell(c.text, c.delimiter), c.written) << c.text;
     }
 }

@@ -13,6 +13,7 @@
 #include "commit/removal.h"
 #include "commit/table_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -75,6 +76,14 @@ public:
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> resumed(table::read_start(in, start_), std::fclose);
         if (!resumed) return fail(options_.table, tbeam::system_error(errno));
         const table::DecimalMark mark = table::decimal_mark_of(start_);
+        // Room for every identifier from the start, judged from the first
+        // lines and the file's size, so that none is moved as they come.
+        struct stat status {};
+        if (!start_.empty() && ::fstat(::fileno(in), &status) == 0 && S_ISREG(status.st_mode)) {
+            const auto lines = static_cast<std::uint64_t>(std::count(start_.begin(), start_.end(), '\n') + 1);
+            const auto rows = static_cast<std::uint64_t>(status.st_size) / start_.size() * lines;
+            seen_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows, std::uint64_t{1} << 24)));
+        }
         table::Reader reader(resumed.get());
         Record header;
         if (!reader.read_header(header)) {
@@ -93,6 +102,8 @@ public:
 
         bool refused = false;
         for (Record row; reader.next(row);) {
+            const std::string_view identifier = table::row_identifier(row, columns->required(0), decoded_);
+            seen_.prefetch(identifier);
             table::Case c = table::read_case(*columns, row, mark);
             if (c.blank) {
                 // A template row: carried through, no beam.
@@ -102,7 +113,6 @@ public:
             }
             // One beam a row: a later row of an identifier already seen is
             // refused, as the interactive program refuses such a table.
-            const std::string_view identifier = table::row_identifier(row, columns->required(0), decoded_);
             std::uint32_t first = 0;
             if (!identifier.empty() && !seen_.insert(identifier, static_cast<std::uint32_t>(row.line), first) && c.note.empty()) {
                 c.note = "TRAVE gia' alla riga " + std::to_string(first);

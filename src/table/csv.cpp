@@ -192,6 +192,19 @@ bool Reader::content_line(std::string& line, bool& newline)
     }
 }
 
+namespace {
+
+// Where a record's reading stands, one character after another.
+enum class CellState {
+    start,            // at a cell's first character: a quote here opens quotes
+    unquoted,         // a cell without quotes, up to the delimiter
+    quoted,           // inside quotes: every character is the cell's
+    quote_in_quotes,  // a quote inside quotes: a second one is a quote, anything else closed them
+    after_quotes,     // past the closing quote: text that should not be there, up to the delimiter
+};
+
+}  // namespace
+
 bool Reader::read_record(Record& record)
 {
     record.raw.clear();
@@ -217,54 +230,73 @@ bool Reader::read_record(Record& record)
         return c;
     };
     Record::Cell* cell = &next_cell(0);
-    bool in_quotes = false;
+    CellState state = CellState::start;
     for (;;) {
         if (!record.windows_1252 && !valid_utf8(line)) record.windows_1252 = true;
         const bool cr = newline && !line.empty() && line.back() == '\r';
         const std::string_view text = cr ? std::string_view(line).substr(0, line.size() - 1) : std::string_view(line);
         const std::size_t base = record.raw.size();
-        std::size_t i = 0;
-        while (i < text.size()) {
-            if (in_quotes) {
-                const char c = text[i++];
-                if (c != '"') {
-                    cell->unquoted += c;
-                } else if (i < text.size() && text[i] == '"') {
-                    cell->unquoted += '"';
-                    ++i;
-                } else {
-                    in_quotes = false;
+        // The cell ends at the delimiter at `at`; the next begins after it.
+        auto end_cell = [&](std::size_t at) {
+            cell->size = base + at - cell->begin;
+            cell = &next_cell(base + at + 1);
+            state = CellState::start;
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            switch (state) {
+            case CellState::start:
+                if (c == '"') {
+                    cell->quoted = true;
+                    state = CellState::quoted;
+                    break;
                 }
-                continue;
+                state = CellState::unquoted;
+                [[fallthrough]];
+            case CellState::unquoted: {
+                // Up to the next delimiter at once (cells are short: a plain
+                // loop beats a call to memchr).
+                std::size_t at = i;
+                while (at < text.size() && text[at] != delimiter) ++at;
+                i = at;
+                if (at < text.size()) {
+                    if (base + at - cell->begin > max_cell_bytes) return too_long(record.line);
+                    end_cell(at);
+                }
+                break;
             }
-            // A quote opens a quoted field only as its first character.
-            if (text[i] == '"' && base + i == cell->begin) {
-                in_quotes = true;
-                cell->quoted = true;
-                ++i;
-                continue;
-            }
-            // Unquoted: up to the next delimiter at once (cells are short: a
-            // plain loop beats a call to memchr).
-            std::size_t end = i;
-            while (end < text.size() && text[end] != delimiter) ++end;
-            if (cell->quoted) {
-                cell->after_quote = cell->after_quote || end > i;
-                cell->unquoted.append(text.substr(i, end - i));
-            }
-            i = end;
-            if (i < text.size()) {
-                cell->size = base + i - cell->begin;
-                if (cell->size > max_cell_bytes) return too_long(record.line);
-                ++i;
-                cell = &next_cell(base + i);
+            case CellState::quoted:
+                if (c == '"') {
+                    state = CellState::quote_in_quotes;
+                } else {
+                    cell->unquoted += c;
+                }
+                break;
+            case CellState::quote_in_quotes:
+                if (c == '"') {
+                    cell->unquoted += '"';
+                    state = CellState::quoted;
+                    break;
+                }
+                state = CellState::after_quotes;
+                [[fallthrough]];
+            case CellState::after_quotes:
+                if (c == delimiter) {
+                    if (base + i - cell->begin > max_cell_bytes) return too_long(record.line);
+                    end_cell(i);
+                } else {
+                    cell->after_quote = true;
+                    cell->unquoted += c;
+                }
+                break;
             }
         }
         record.raw.append(text);
-        if (cell->unquoted.size() > max_cell_bytes || base + i - cell->begin > max_cell_bytes || record.raw.size() > max_line_bytes) {
+        if (cell->unquoted.size() > max_cell_bytes || record.raw.size() - cell->begin > max_cell_bytes
+            || record.raw.size() > max_line_bytes) {
             return too_long(record.line);
         }
-        if (!in_quotes) break;
+        if (state != CellState::quoted) break;
         // A line break inside quotes belongs to the cell.
         const std::string_view line_break = cr ? "\r\n" : terminator_ == '\r' ? "\r" : "\n";
         if (!newline || !physical_line(line, newline)) {

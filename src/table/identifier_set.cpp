@@ -12,12 +12,13 @@ constexpr std::size_t first_capacity = 1024;  // a power of two
 
 std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
-// A slot's tag: never 0, which marks an empty slot; from the hash's top
-// bits, as its low ones choose the slot.
-unsigned char tag_of(std::size_t hash)
-{
-    return static_cast<unsigned char>(0x80 | (hash >> (8 * sizeof hash - 7)));
-}
+// A slot holds its key's offset in the low bits and a tag of the key's
+// hash in the top byte: one word, so that a probe touches one cache line.
+// The tag is never 0, and 0 marks an empty slot; it comes from the hash's
+// top bits, as its low ones choose the slot.
+constexpr int tag_shift = 56;
+std::uint64_t tag_of(std::size_t hash) { return static_cast<std::uint64_t>(0x80 | (hash >> (8 * sizeof hash - 7))) << tag_shift; }
+constexpr std::uint64_t offset_mask = (std::uint64_t{1} << tag_shift) - 1;
 
 // At most three quarters full, so that a probe stays short.
 bool full(std::size_t count, std::size_t capacity) { return 4 * count > 3 * capacity; }
@@ -28,12 +29,13 @@ bool full(std::size_t count, std::size_t capacity) { return 4 * count > 3 * capa
 // linear probing from its hash.
 std::size_t IdentifierSet::slot_for(std::string_view identifier, std::size_t hash) const
 {
-    const std::size_t mask = tags_.size() - 1;
-    const unsigned char tag = tag_of(hash);
+    const std::size_t mask = capacity_ - 1;
+    const std::uint64_t tag = tag_of(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (tags_[i] == 0) return i;
-        if (tags_[i] != tag) continue;
-        const std::size_t begin = slots_[i];
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0) return i;
+        if ((slot & ~offset_mask) != tag) continue;
+        const std::size_t begin = static_cast<std::size_t>(slot & offset_mask);
         if (keys_.compare(begin, identifier.size(), identifier) == 0 && keys_[begin + identifier.size()] == '\0') return i;
     }
 }
@@ -41,38 +43,40 @@ std::size_t IdentifierSet::slot_for(std::string_view identifier, std::size_t has
 // Every key moved to a table of `capacity` slots, a power of two.
 void IdentifierSet::rehash(std::size_t capacity)
 {
-    const std::unique_ptr<std::size_t[]> old_slots = std::move(slots_);
-    const std::vector<unsigned char> old_tags = std::move(tags_);
-    slots_.reset(new std::size_t[capacity]);
-    tags_.assign(capacity, 0);
-    for (std::size_t i = 0; i < old_tags.size(); ++i) {
-        if (old_tags[i] == 0) continue;
-        const std::string_view key(keys_.c_str() + old_slots[i]);
+    const std::unique_ptr<std::uint64_t[]> old_slots = std::move(slots_);
+    const std::size_t old_capacity = capacity_;
+    slots_.reset(new std::uint64_t[capacity]());
+    capacity_ = capacity;
+    for (std::size_t i = 0; i < old_capacity; ++i) {
+        if (old_slots[i] == 0) continue;
+        const std::string_view key(keys_.c_str() + (old_slots[i] & offset_mask));
         const std::size_t hash = hash_of(key);
-        const std::size_t slot = slot_for(key, hash);
-        slots_[slot] = old_slots[i];
-        tags_[slot] = tag_of(hash);
+        slots_[slot_for(key, hash)] = old_slots[i];
     }
+}
+
+void IdentifierSet::prefetch(std::string_view identifier) const
+{
+    if (capacity_ > 0) __builtin_prefetch(&slots_[hash_of(identifier) & (capacity_ - 1)]);
 }
 
 void IdentifierSet::reserve(std::size_t count)
 {
-    std::size_t capacity = std::max(first_capacity, tags_.size());
+    std::size_t capacity = std::max(first_capacity, capacity_);
     while (full(count, capacity)) capacity *= 2;
-    if (capacity != tags_.size()) rehash(capacity);
+    if (capacity != capacity_) rehash(capacity);
 }
 
 bool IdentifierSet::insert(std::string_view identifier, std::uint32_t value, std::uint32_t& held)
 {
-    if (full(count_ + 1, tags_.size())) rehash(tags_.empty() ? first_capacity : 2 * tags_.size());
+    if (full(count_ + 1, capacity_)) rehash(capacity_ == 0 ? first_capacity : 2 * capacity_);
     const std::size_t hash = hash_of(identifier);
     const std::size_t slot = slot_for(identifier, hash);
-    if (tags_[slot] != 0) {
-        std::memcpy(&held, keys_.data() + slots_[slot] + identifier.size() + 1, sizeof held);
+    if (slots_[slot] != 0) {
+        std::memcpy(&held, keys_.data() + (slots_[slot] & offset_mask) + identifier.size() + 1, sizeof held);
         return false;
     }
-    slots_[slot] = keys_.size();
-    tags_[slot] = tag_of(hash);
+    slots_[slot] = tag_of(hash) | keys_.size();
     keys_.append(identifier);
     keys_ += '\0';
     keys_.append(reinterpret_cast<const char*>(&value), sizeof value);

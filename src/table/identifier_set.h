@@ -25,6 +25,10 @@ public:
         std::uint32_t ignored = 0;
         return insert(identifier, 0, ignored);
     }
+    // Asks the memory for the slot where `identifier` would be, ahead of its
+    // insert: in a large set that is a miss of the cache, which other work
+    // can then hide.
+    void prefetch(std::string_view identifier) const;
     std::size_t size() const { return count_; }
     // Room for about `count` identifiers, so that filling it moves none.
     void reserve(std::size_t count);
@@ -33,11 +37,11 @@ private:
     std::size_t slot_for(std::string_view identifier, std::size_t hash) const;
     void rehash(std::size_t capacity);
 
-    std::string keys_;                  // each key followed by a NUL and its value's 4 bytes
-    // Where a slot's key begins in keys_: set only where its tag is not 0,
-    // so the table is never filled in advance.
-    std::unique_ptr<std::size_t[]> slots_;
-    std::vector<unsigned char> tags_;  // a slot's hash in brief, 0 for an empty slot
+    std::string keys_;  // each key followed by a NUL and its value's 4 bytes
+    // A slot: where its key begins in keys_, and a tag of its hash in the
+    // top byte; 0 for an empty slot.
+    std::unique_ptr<std::uint64_t[]> slots_;
+    std::size_t capacity_ = 0;
     std::size_t count_ = 0;
 };
 
