@@ -172,6 +172,19 @@ TEST(Printing, NoQueueGivesTheNotice)
     expect_printer_missing(s, 5s);
 }
 
+// The print library leaves SIGPIPE ignored: after a print the program
+// still ends on it, the terminal restored, as before any print.
+TEST(Printing, SigpipeStillEndsTheProgramAfterAPrint)
+{
+    PrintSession s(server_env("empty"));
+    expect_printer_missing(s, 5s);
+    s.term.send_signal(SIGPIPE);
+    const int status = s.term.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_FALSE(s.term.alternate_screen());
+}
+
 TEST(Printing, FrozenServerGivesTheNoticeWithinFiveSeconds)
 {
     const auto before = job_files();

@@ -50,6 +50,8 @@ public:
     void resize(int rows, int cols);
     void send_signal(int signo);
     pid_t pid() const { return pid_; }
+    // The terminal's side the test holds, to set its modes from outside.
+    int master_fd() const { return master_; }
 
     // Waits for the program to end; returns its wait status, or -1.
     int wait_exit(ms timeout = ms(10000));

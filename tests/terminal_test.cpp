@@ -432,5 +432,32 @@ TEST(Terminal, SuspendRestoresTheTerminalAndResumeRedraws)
     expect_typical_screen(term, 25);
 }
 
+// A stop that curses does not see (SIGSTOP, SIGTTIN, SIGTTOU), the
+// terminal's modes changed meanwhile as a shell changes them, then a
+// continue: the program's modes back and the screen drawn anew.
+TEST(Terminal, AContinueAfterAnyStopPutsBackTheModesAndTheScreen)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    const termios program = term.modes();
+    term.send_signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    termios shell = program;
+    shell.c_lflag |= ECHO | ICANON;
+    ASSERT_EQ(tcsetattr(term.master_fd(), TCSANOW, &shell), 0);
+    term.damage("\x1b[2J");
+    term.send_signal(SIGCONT);
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.settle();
+    expect_typical_screen(term, 25);
+    const termios now = term.modes();
+    EXPECT_EQ(now.c_lflag & (ECHO | ICANON), program.c_lflag & (ECHO | ICANON));
+    // Keys still come one by one, unechoed: a change of h without Enter's help.
+    term.type_lines({"1", "20"});
+    ASSERT_TRUE(term.wait_for_text(7, "(h)   = 20"));
+    term.type_lines({"13"});
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace tbeam

@@ -58,11 +58,16 @@ bool too_small() { return LINES < min_rows || COLS < min_cols; }
 
 CursesTerminal* CursesTerminal::active_ = nullptr;
 
-// After a change of the window's size: curses takes the new size, and the
+// After a change of the window's size, or a continue after a stop curses
+// did not see: curses takes the size (and the program's modes), and the
 // whole screen is drawn again. Returns whether there was one.
 bool CursesTerminal::follow_window_size()
 {
-    if (!terminal_signals::take_window_change()) return false;
+    const bool continued = terminal_signals::take_continue();
+    if (!terminal_signals::take_window_change() && !continued) return false;
+    // After a stop curses did not see, the shell may have put its own modes
+    // back: the program's again.
+    if (continued) reset_prog_mode();
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         resizeterm(ws.ws_row, ws.ws_col);

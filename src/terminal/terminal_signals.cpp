@@ -38,6 +38,7 @@ bool ends_the_program(int signo)
 std::atomic<int> pending_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 volatile std::sig_atomic_t window_changed = 0;
+volatile std::sig_atomic_t continued = 0;
 int wake_pipe[2] = {-1, -1};
 
 volatile std::sig_atomic_t crash_restore_armed = 0;
@@ -63,6 +64,12 @@ void on_signal(int signo)
 void on_window_change(int)
 {
     window_changed = 1;
+    wake_up();
+}
+
+void on_continue(int)
+{
+    continued = 1;
     wake_up();
 }
 
@@ -100,6 +107,10 @@ void install()
     // (curses would trust LINES and COLUMNS when they are exported).
     sa.sa_handler = on_window_change;
     sigaction(SIGWINCH, &sa, nullptr);
+    // A stop that curses did not see: its modes and its picture are put
+    // back on the next wait.
+    sa.sa_handler = on_continue;
+    sigaction(SIGCONT, &sa, nullptr);
 
     struct sigaction crash {};
     crash.sa_handler = on_crash;
@@ -132,6 +143,13 @@ bool take_window_change()
 {
     if (!window_changed) return false;
     window_changed = 0;
+    return true;
+}
+
+bool take_continue()
+{
+    if (!continued) return false;
+    continued = 0;
     return true;
 }
 

@@ -36,6 +36,10 @@ int pending();
 void throw_if_pending();
 // Whether the window's size changed since the last call.
 bool take_window_change();
+// Whether the program was continued after a stop since the last call
+// (SIGSTOP, SIGTTIN, SIGTTOU then fg: the shell's own modes may be on the
+// terminal meanwhile).
+bool take_continue();
 
 // Readable whenever a signal has arrived; drain it before waiting again.
 int wake_fd();

@@ -4,6 +4,7 @@
 #include "report/cups/cups_library.h"
 #include "report/cups/print_form.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -16,8 +17,34 @@ const char* const CupsPrinter::default_library = TBEAM_CUPS_SONAME;
 
 CupsPrinter::CupsPrinter(bool (*give_up)(), std::string library) : give_up_(give_up), library_(std::move(library)) {}
 
+namespace {
+
+// SIGPIPE ignored while the print library talks to the server (a server
+// that drops the line must not end the program), and its action as it
+// was once the print is over: the library would leave it ignored for good.
+class PipeIgnored {
+public:
+    PipeIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &found_);
+    }
+    ~PipeIgnored() { ::sigaction(SIGPIPE, &found_, nullptr); }
+    PipeIgnored(const PipeIgnored&) = delete;
+    PipeIgnored& operator=(const PipeIgnored&) = delete;
+
+private:
+    struct sigaction found_ {};
+};
+
+}  // namespace
+
 bool CupsPrinter::print(const PrintJob& job)
 {
+    // First, so that it is given back last, after the connection is closed.
+    const PipeIgnored pipe_ignored;
     const cups::Loaded loaded = cups::load(library_);
     missing_ = loaded.missing;
     if (loaded.library == nullptr) return false;
