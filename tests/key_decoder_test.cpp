@@ -27,6 +27,9 @@ std::string spelled(const std::vector<Key>& keys)
         case KeyKind::redraw: s += "<redraw>"; break;
         case KeyKind::refused: s += "<refused>"; break;
         case KeyKind::other: s += "<other>"; break;
+        case KeyKind::interrupt: s += "<intr>"; break;
+        case KeyKind::quit: s += "<quit>"; break;
+        case KeyKind::suspend: s += "<susp>"; break;
         }
     }
     return s;
@@ -136,6 +139,39 @@ TEST(KeyDecoder, TakesTheTerminalsOwnKeyStringsWhole)
     // The grammar would go on reading ESC [ 1 2 as a longer sequence, but
     // none ends: the known key, then the digit, typed.
     EXPECT_EQ(keys("1\x1b[12"), "1<other>2");
+}
+
+// Key strings that begin with a control character other than ESC (Wyse's
+// ^A @ CR, Data General's ^^ q, ANSI.SYS's NUL ;), and the terminal's
+// interrupt, quit and suspend characters, which may stand inside one
+// (ESC ^C ESC 1): each string one ignored key; a signal character alone
+// is its key, and so is a string's control byte that comes alone.
+TEST(KeyDecoder, KeyStringsLedByAControlByteAndTheSignalCharacters)
+{
+    const std::vector<KnownKey> known{
+        {"\x01@\r", {KeyKind::other, 0}},         {"\x1eq", {KeyKind::other, 0}},
+        {std::string("\0;", 2), {KeyKind::other, 0}}, {"\x1b\x03\x1b" "1", {KeyKind::other, 0}},
+        {"\x03", {KeyKind::interrupt, 0}},        {"\x1c", {KeyKind::quit, 0}},
+        {"\x1a", {KeyKind::suspend, 0}},
+    };
+    auto keys = [&](std::string_view bytes) {
+        KeyDecoder decoder(Charset::utf8, known);
+        std::vector<Key> out;
+        decoder.feed(bytes, out);
+        decoder.expire(out);
+        return spelled(out);
+    };
+    EXPECT_EQ(keys("1\x01@\r2"), "1<other>2");
+    EXPECT_EQ(keys("1\x1eq2"), "1<other>2");
+    EXPECT_EQ(keys(std::string("1\0;2", 4)), "1<other>2");
+    EXPECT_EQ(keys("1\x1b\x03\x1b" "12"), "1<other>2");
+    EXPECT_EQ(keys("\x03"), "<intr>");
+    EXPECT_EQ(keys("1\x1a" "2"), "1<susp>2");
+    EXPECT_EQ(keys("\x1c"), "<quit>");
+    // ^A alone, or before what is no key string: the control key it is.
+    EXPECT_EQ(keys("\x01"), "<other>");
+    EXPECT_EQ(keys("\x01" "5"), "<other>5");
+    EXPECT_EQ(keys("\x01@x"), "<other>x");
 }
 
 TEST(KeyDecoder, ASequenceCutByTheDelayIsIgnoredWholeAndWhatFollowsIsTyped)

@@ -83,6 +83,28 @@ TEST(TerminalKeys, EveryDescriptionsKeysBetweenTwoDigits)
     std::printf("%zu descriptions, %zu key strings, %zu of the keypad\n", names.size(), strings, keypad);
 }
 
+// Key strings led by a control byte other than ESC are learned too: Wyse's
+// F1 (^A @ CR), Data General's (^^ q), ANSI.SYS's (NUL ;, which terminfo
+// writes as \200); Backspace's ^H stays a key of its own.
+TEST(TerminalKeys, StringsLedByAControlByteAreLearned)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"wy50", "\x01@\r"}, {"dg-generic", "\x1eq"}, {"ansi.sys", std::string("\0;", 2)}};
+    for (const auto& [name, f1] : cases) {
+        int error = 0;
+        ASSERT_EQ(setupterm(name, fileno(stdout), &error), OK) << name;
+        const std::vector<KnownKey> keys = terminal_key_strings();
+        del_curterm(cur_term);
+        bool found = false;
+        for (const KnownKey& k : keys) {
+            found = found || k.bytes == f1;
+            EXPECT_NE(k.bytes, "\x08") << name;
+        }
+        EXPECT_TRUE(found) << name;
+        EXPECT_EQ(typed(KeyDecoder(Charset::utf8, keys), "1" + f1 + "2"), "12") << name;
+    }
+}
+
 TEST(TerminalKeys, TheKeypadByItsCapabilities)
 {
     EXPECT_EQ(key_of_capability("ka1").ch, '7');

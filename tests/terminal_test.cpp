@@ -282,7 +282,13 @@ INSTANTIATE_TEST_SUITE_P(Terminal, FunctionKeyInANumber,
                                            FunctionKeyCase{"LinuxConsoleF1", "linux", "\x1b[[A"},
                                            FunctionKeyCase{"RxvtShiftedHome", "rxvt", "\x1b[7$"},
                                            FunctionKeyCase{"KonsoleShiftedF1", "konsole", "\x1bO2P"},
-                                           FunctionKeyCase{"GnomeShiftedF1", "gnome", "\x1bO1;2P"}),
+                                           FunctionKeyCase{"GnomeShiftedF1", "gnome", "\x1bO1;2P"},
+                                           // Led by a NUL, as ANSI.SYS's keys are (wy50's and
+                                           // dg-generic's, led by ^A and ^^, are tested where the
+                                           // descriptions are read: no emulator here draws them).
+                                           FunctionKeyCase{"AnsiSysF1", "ansi.sys", std::string("\0;", 2)},
+                                           // The interrupt character inside a key string.
+                                           FunctionKeyCase{"MicrosoftF25", "ms-vt100+", "\x1b\x03\x1b" "1"}),
                          [](const auto& info) { return info.param.name; });
 
 // GNU screen inside tmux leaves the keypad in application mode: its keys
@@ -395,6 +401,36 @@ TEST(Terminal, CtrlCTypedEndsLikeSigint)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     expect_restored(term);
+}
+
+TEST(Terminal, CtrlBackslashTypedEndsLikeSigquit)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    ASSERT_TRUE(term.wait_for_text(23, "IDENTIFICAZIONE"));
+    term.type("\x1c");
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+    expect_restored(term);
+}
+
+// Where the program leads its own session (as here, and under ssh -t or
+// xterm -e) nothing could give it back after a stop: Ctrl-Z rings the
+// bell, and the keys around it stay keys, in the same read.
+TEST(Terminal, CtrlZWithNoJobControlRingsTheBell)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    term.type_lines({"T1", "300", "900"});
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 7 && term.cursor_col() == 36; }));
+    term.type("1\x1a" "2\r");
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 9; }));
+    term.settle();
+    EXPECT_EQ(term.row(7).substr(0, 40), "1.  ALTEZZA UTILE          (h)   = 12   ");
+    EXPECT_NE(term.output().find('\a'), std::string::npos) << "the bell";
+    term.type_lines({"2", "10", "40", "4", "1", "3"});
+    ASSERT_TRUE(term.wait_for_text(7, "X ="));
+    term.type_lines({"13"});
+    EXPECT_EQ(term.wait_exit(), 0);
 }
 
 TEST(Terminal, CtrlDOnAnEmptyEntryEndsNormally)

@@ -122,8 +122,11 @@ bool KeyDecoder::starts_sequence(unsigned char byte) const
 {
     if (byte == esc) return true;
     if (charset_ == Charset::latin1 && (byte == csi_8bit || byte == ss3_8bit)) return true;
+    // A key string of the description that begins with this byte, or the
+    // byte itself a key the terminal gave a meaning (its interrupt
+    // character, say).
     const char c = static_cast<char>(byte);
-    return known_longer(std::string_view(&c, 1));
+    return known_longer(std::string_view(&c, 1)) || known_exactly(std::string_view(&c, 1)) != nullptr;
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
@@ -141,9 +144,17 @@ void KeyDecoder::expire(std::vector<Key>& out)
     }
     if (pending_.empty()) return;
     if (best_length_ == 0) {
-        // A sequence cut short: ignored whole.
+        // A control byte that begins a key string, alone: that byte as it
+        // would be without the string. Any other sequence cut short:
+        // ignored whole.
+        const auto first = static_cast<unsigned char>(pending_[0]);
+        const bool lone_control = pending_.size() == 1 && first != esc && first < 0x20;
         pending_.clear();
-        out.push_back(ignored);
+        if (lone_control) {
+            start_alone(first, out);
+        } else {
+            out.push_back(ignored);
+        }
         return;
     }
     // The longest key it made, and what followed it typed as it came: a
@@ -223,6 +234,11 @@ void KeyDecoder::start(unsigned char b, std::vector<Key>& out)
         if (b != esc) resolve(out);  // a known key of one byte more, or 8-bit CSI
         return;
     }
+    start_alone(b, out);
+}
+
+void KeyDecoder::start_alone(unsigned char b, std::vector<Key>& out)
+{
     switch (b) {
     case 0x7f:
     case 0x08:

@@ -42,6 +42,8 @@ public:
 private:
     void step(unsigned char byte, std::vector<Key>& out);
     void start(unsigned char byte, std::vector<Key>& out);
+    // A byte that begins no key string: the dialogue's control keys, text.
+    void start_alone(unsigned char byte, std::vector<Key>& out);
     void resolve(std::vector<Key>& out);
     void begin_character(unsigned char lead, std::vector<Key>& out);
     void continue_character(unsigned char byte, std::vector<Key>& out);

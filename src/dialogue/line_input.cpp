@@ -35,6 +35,9 @@ std::string read_line(Screen& screen, Terminal& terminal)
             break;
         case KeyKind::redraw:
         case KeyKind::other:
+        case KeyKind::interrupt:
+        case KeyKind::quit:
+        case KeyKind::suspend:
             break;
         }
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -129,8 +130,40 @@ void CursesTerminal::draw(const Screen& screen)
 }
 
 // Blocks until a key, a signal or the end of the keyboard; queues the keys.
+namespace {
+
+// The terminal's signal characters read as bytes while the program waits
+// for a key, and turned into signals again after: a print that waits on
+// the server, or a save, is still interrupted by Ctrl-C.
+class SignalCharactersRead {
+public:
+    SignalCharactersRead() { set(false); }
+    ~SignalCharactersRead() { set(true); }
+    SignalCharactersRead(const SignalCharactersRead&) = delete;
+    SignalCharactersRead& operator=(const SignalCharactersRead&) = delete;
+
+private:
+    static void set(bool signals)
+    {
+        termios modes{};
+        if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+        const tcflag_t lflag = signals ? (modes.c_lflag | ISIG) : (modes.c_lflag & static_cast<tcflag_t>(~ISIG));
+        if (lflag == modes.c_lflag) return;
+        modes.c_lflag = lflag;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+};
+
+// Whether the shell can stop the program and give it back: not when the
+// program leads its own session (ssh -t, xterm -e, setsid), where Ctrl-Z
+// would stop it for good.
+bool job_control() { return getsid(0) != getpgrp(); }
+
+}  // namespace
+
 void CursesTerminal::wait_for_keys()
 {
+    const SignalCharactersRead signal_characters;
     std::vector<Key> keys;
     for (;;) {
         terminal_signals::throw_if_pending();
@@ -166,14 +199,9 @@ void CursesTerminal::wait_for_keys()
             take(keys);
         }
         if (!pending_keys_.empty() || resized) return;
+        // The keyboard has ended only when the terminal hangs up: a read
+        // that finds nothing is no end.
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            pending_keys_.push_back({KeyKind::closed, 0});
-            return;
-        }
-        // Readable, yet curses found nothing and nothing waits: the input
-        // has reached its end.
-        int waiting = 0;
-        if ((fds[0].revents & POLLIN) && !got_any && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
             pending_keys_.push_back({KeyKind::closed, 0});
             return;
         }
@@ -216,14 +244,21 @@ std::optional<std::string> CursesTerminal::open()
         return std::string("tbeam: il terminale di tipo ") + type + " non sa posizionare il cursore";
     }
     active_ = this;
-    // The keys this terminal sends, in its locale's character set.
-    decoder_ = KeyDecoder(keyboard_charset(), terminal_key_strings());
+    // The keys this terminal sends, in its locale's character set, and its
+    // interrupt, quit and suspend characters, read as keys while the
+    // program waits for one, so that a key string may hold them.
+    std::vector<KnownKey> keys = terminal_key_strings();
+    for (const auto& [index, kind] : {std::pair{VINTR, KeyKind::interrupt}, std::pair{VQUIT, KeyKind::quit}, std::pair{VSUSP, KeyKind::suspend}}) {
+        const cc_t c = found_modes_.c_cc[index];
+        if (c != _POSIX_VDISABLE) keys.push_back({std::string(1, static_cast<char>(c)), {kind, 0}});
+    }
+    decoder_ = KeyDecoder(keyboard_charset(), std::move(keys));
     terminal_signals::arm_crash_restore(found_modes_, crash_restore_bytes());
     std::atexit(close);
     cbreak();
     noecho();
     nonl();
-    // Keys come as the bytes the terminal sends; the decoder_ knows them all,
+    // Keys come as the bytes the terminal sends; the decoder knows them all,
     // the sequences this terminal's description does not list included.
     keypad(stdscr, FALSE);
     nodelay(stdscr, TRUE);
@@ -270,6 +305,19 @@ Key CursesTerminal::read_key(const Screen& screen)
         }
         const Key key = pending_keys_.front();
         pending_keys_.pop_front();
+        // The signal characters typed alone do what their signals do.
+        if (key.kind == KeyKind::interrupt) throw Interrupted{SIGINT};
+        if (key.kind == KeyKind::quit) throw Interrupted{SIGQUIT};
+        if (key.kind == KeyKind::suspend) {
+            if (job_control()) {
+                // curses's own handler gives the terminal back, stops, and
+                // draws the screen again when continued.
+                raise(SIGTSTP);
+            } else {
+                beep();
+            }
+            continue;
+        }
         if (key.kind != KeyKind::redraw) return key;
         // Ctrl-L: what the terminal shows is thrown away and drawn anew,
         // the cursor's visibility too, whatever hid it meanwhile.

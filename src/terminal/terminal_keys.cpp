@@ -28,10 +28,27 @@ constexpr std::array<KeypadKey, 21> keypad_keys{{
     {"kpDOT", '.'}, {"kpCMA", ','}, {"kpADD", '+'}, {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'},
 }};
 
-bool begins_a_sequence(const char* s)
+// A key string the decoder takes whole: one that begins with ESC or an
+// 8-bit CSI or SS3, or with a control byte that is no key of the dialogue
+// (Enter, Backspace, Ctrl-D and Ctrl-L keep their meaning), of two bytes
+// at least.
+bool begins_a_sequence(std::string_view s)
 {
+    if (s.size() < 2) return false;
     const auto first = static_cast<unsigned char>(s[0]);
-    return (first == 0x1b || first == 0x9b || first == 0x8f) && s[1] != '\0';
+    if (first == 0x1b || first == 0x9b || first == 0x8f) return true;
+    constexpr std::string_view dialogue_keys = "\r\n\x08\x04\x0c";
+    return first < 0x20 && dialogue_keys.find(static_cast<char>(first)) == std::string_view::npos;
+}
+
+// The string as the terminal sends it: terminfo writes a NUL as \200.
+std::string sent(const char* value)
+{
+    std::string s(value);
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) == 0x80) c = '\0';
+    }
+    return s;
 }
 
 }  // namespace
@@ -59,8 +76,9 @@ std::vector<KnownKey> terminal_key_strings()
         const char* value = type.Strings[i];
         if (name == nullptr || name[0] != 'k' || value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
         if (std::strcmp(name, "kbs") == 0 || std::strcmp(name, "kent") == 0 || std::strcmp(name, "kmous") == 0) continue;
-        if (!begins_a_sequence(value)) continue;
-        keys.push_back({value, key_of_capability(name)});
+        const std::string bytes = sent(value);
+        if (!begins_a_sequence(bytes)) continue;
+        keys.push_back({bytes, key_of_capability(name)});
     }
     // A string that is also an editing or function key's is that key: it
     // must never type a digit.

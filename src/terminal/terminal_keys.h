@@ -11,9 +11,10 @@ namespace tbeam {
 
 // The key strings of the terminal description curses has loaded: every
 // string capability whose name begins with "k", the extended ones too,
-// that begins with ESC, 0x9b or 0x8f; not Backspace, the keypad's Enter or
-// the mouse (kbs, kent, kmous), and no single control byte, which are keys
-// of their own. The keypad's keys stand for the characters they show; any
+// that begins with ESC, 0x9b or 0x8f, or with a control byte that is no key
+// of the dialogue (Enter, Backspace, Ctrl-D, Ctrl-L), with a NUL as the
+// terminal sends it; not Backspace, the keypad's Enter or the mouse (kbs,
+// kent, kmous), and no single control byte, which are keys of their own. The keypad's keys stand for the characters they show; any
 // other key is ignored, and wins where a keypad key sends the same string.
 std::vector<KnownKey> terminal_key_strings();
 

@@ -18,6 +18,12 @@ enum class KeyKind {
     redraw,        // Ctrl-L: the terminal repaints itself; no key of an entry
     refused,       // a character the program cannot take: rings the bell
     other,         // anything else (control keys, escape sequences): ignored
+    // The terminal's interrupt, quit and suspend characters typed alone,
+    // read as keys so that they can also stand inside a key string: the
+    // terminal does what their signals do, the dialogue never sees them.
+    interrupt,
+    quit,
+    suspend,
 };
 
 struct Key {
