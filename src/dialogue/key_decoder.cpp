@@ -1,6 +1,7 @@
 #include "dialogue/key_decoder.h"
 
 #include "format/italian_text.h"
+#include "format/utf8.h"
 
 #include <algorithm>
 
@@ -273,29 +274,17 @@ void KeyDecoder::start_alone(unsigned char b, std::vector<Key>& out)
     }
 }
 
-// The lead byte of a UTF-8 character: how many bytes follow, and the range
-// of the first of them, which rules out overlong forms, surrogates and
-// code points past U+10FFFF.
+// The lead byte of a UTF-8 character, by the rules every reader of the
+// program shares (format/utf8.h).
 void KeyDecoder::begin_character(unsigned char lead, std::vector<Key>& out)
 {
-    low_ = 0x80;
-    high_ = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        needed_ = 1;
-        code_ = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        needed_ = 2;
-        code_ = lead & 0x0f;
-        if (lead == 0xe0) low_ = 0xa0;
-        if (lead == 0xed) high_ = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        needed_ = 3;
-        code_ = lead & 0x07;
-        if (lead == 0xf0) low_ = 0x90;
-        if (lead == 0xf4) high_ = 0x8f;
-    } else {
+    const Utf8Lead l = utf8_lead(lead);
+    needed_ = l.continuations;
+    code_ = l.bits;
+    low_ = l.low;
+    high_ = l.high;
+    if (needed_ == 0) {
         out.push_back({alt_ ? KeyKind::other : KeyKind::refused, 0});
-        needed_ = 0;
         alt_ = false;
     }
 }

@@ -1,6 +1,7 @@
 #include "table/csv.h"
 
 #include "format/system_error.h"
+#include "format/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,21 +63,10 @@ bool valid_utf8(std::string_view s)
             ++i;
             continue;
         }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xbf;
-        if (b >= 0xc2 && b <= 0xdf) {
-            length = 2;
-        } else if (b >= 0xe0 && b <= 0xef) {
-            length = 3;
-            if (b == 0xe0) low = 0xa0;
-            if (b == 0xed) high = 0x9f;
-        } else if (b >= 0xf0 && b <= 0xf4) {
-            length = 4;
-            if (b == 0xf0) low = 0x90;
-            if (b == 0xf4) high = 0x8f;
-        } else {
-            return false;
-        }
+        const Utf8Lead lead = utf8_lead(b);
+        if (lead.continuations == 0) return false;
+        const int length = lead.continuations + 1;
+        unsigned char low = lead.low, high = lead.high;
         if (i + static_cast<std::size_t>(length) > s.size()) return false;
         for (int k = 1; k < length; ++k) {
             const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
