@@ -1,6 +1,7 @@
 #include "report/booklet.h"
 
 #include "format/blanks.h"
+#include "format/result_columns.h"
 #include "format/print_format.h"
 #include "report/page_layout.h"
 #include "report/report_page.h"
@@ -32,10 +33,19 @@ constexpr float after_names = 4.0f;      // the rule under them, then the first 
 constexpr float bottom_room = 10.0f;     // kept free above the foot
 constexpr float rule_width = 0.5f;
 
-constexpr std::array<std::string_view, 17> names{"TRAVE", "Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af", "n",
-                                                 "X", "SIGMA cls", "Tau cls", "SIGMA Af'", "SIGMA Af", "Tau z=I/Sn"};
-constexpr std::array<std::string_view, 17> units{"", "kgm", "kg", "cm", "cm", "cm", "cm", "cm", "cm2", "cm2", "",
-                                                 "cm", "kg/cm2", "kg/cm2", "kg/cm2", "kg/cm2", "kg/cm2"};
+// The data's columns, then the results' from their table.
+constexpr std::array<std::string_view, 11> data_names{"TRAVE", "Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af", "n"};
+constexpr std::array<std::string_view, 11> data_units{"", "kgm", "kg", "cm", "cm", "cm", "cm", "cm", "cm2", "cm2", ""};
+template <std::string_view ResultColumn::*Field>
+constexpr std::array<std::string_view, data_names.size() + result_table.size()> headings(const std::array<std::string_view, 11>& data)
+{
+    std::array<std::string_view, data_names.size() + result_table.size()> all{};
+    for (std::size_t i = 0; i < data.size(); ++i) all[i] = data[i];
+    for (std::size_t i = 0; i < result_table.size(); ++i) all[data.size() + i] = result_table[i].*Field;
+    return all;
+}
+constexpr auto names = headings<&ResultColumn::name>(data_names);
+constexpr auto units = headings<&ResultColumn::unit>(data_units);
 }  // namespace summary
 
 float char_width() { return PdfPage::courier_width(summary::text_size, 1); }
@@ -74,13 +84,9 @@ SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
         const float v = r.get(items[i]);
         e.data[i + 1] = trimmed(free_format(items[i] == item::moment ? v / kgcm_per_kgm : v));
     }
-    const std::pair<std::string_view, float> figures[] = {
-        {result_picture::x, s.x},           {result_picture::sigma_cls, s.sigma_cls},
-        {result_picture::tau_cls, s.tau_cls}, {result_picture::sigma_af_prime, s.sigma_af_prime},
-        {result_picture::sigma_af, s.sigma_af}, {result_picture::tau_cls, s.tau_z}};
-    for (std::size_t i = 0; i < std::size(figures); ++i) {
-        const std::string_view pic = figures[i].first;
-        e.results[i] = trimmed(picture(pic.substr(pic.find('#')), figures[i].second));
+    for (std::size_t i = 0; i < result_table.size(); ++i) {
+        const std::string_view pic = result_table[i].picture;
+        e.results[i] = trimmed(picture(pic.substr(pic.find('#')), s.*result_table[i].value));
     }
     return e;
 }

@@ -7,6 +7,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "format/result_columns.h"
 #include "report/paper.h"
 #include "report/pdf_writer.h"
 
@@ -22,7 +23,7 @@ namespace tbeam {
 // cells' texts and the note instead of results.
 struct SummaryEntry {
     std::array<std::string, 11> data;
-    std::array<std::string, 6> results;
+    std::array<std::string, result_table.size()> results;
     std::string note;
 };
 

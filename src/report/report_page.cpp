@@ -2,6 +2,7 @@
 
 #include "format/blanks.h"
 #include "format/print_format.h"
+#include "format/result_columns.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
 #include "version.h"
@@ -41,10 +42,10 @@ std::string result_figure(std::string_view pic, float value)
 }
 
 struct Row {
-    const char* description;
+    std::string_view description;
     std::string symbol;
     std::string figure;
-    const char* unit;
+    std::string_view unit;
 };
 
 // A heading, then one row a quantity: what it is, "symbol = figure", unit.
@@ -83,15 +84,11 @@ std::vector<Row> data_rows(const CaseRecord& r)
 
 std::vector<Row> result_rows(const StressResults& s)
 {
-    return {
-        {"Asse neutro", "X", result_figure(result_picture::x, s.x), "cm"},
-        {"Calcestruzzo", "SIGMA cls", result_figure(result_picture::sigma_cls, s.sigma_cls), "kg/cm2"},
-        {"Tensione tangenziale", "Tau cls", result_figure(result_picture::tau_cls, s.tau_cls), "kg/cm2"},
-        // The textbook lever arm beside the method's, so both are seen.
-        {"Tau (z = I/Sn)", "Tau z", result_figure(result_picture::tau_cls, s.tau_z), "kg/cm2"},
-        {"Acciaio compresso", "SIGMA Af'", result_figure(result_picture::sigma_af_prime, s.sigma_af_prime), "kg/cm2"},
-        {"Acciaio teso", "SIGMA Af", result_figure(result_picture::sigma_af, s.sigma_af), "kg/cm2"},
-    };
+    std::vector<Row> rows(result_table.size());
+    for (const ResultColumn& c : result_table) {
+        rows[static_cast<std::size_t>(c.page_line)] = {c.label, std::string(c.symbol), result_figure(c.picture, s.*c.value), c.unit};
+    }
+    return rows;
 }
 
 // The web is drawn down to h + h'; the neutral axis may lie below it.

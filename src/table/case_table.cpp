@@ -307,21 +307,23 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
 namespace {
 
 // The figures of the result columns, in their order; the note follows them.
-std::array<float, 6> result_figures(const StressResults& r)
+std::array<float, result_table.size()> result_figures(const StressResults& r)
 {
-    return {r.x, r.sigma_cls, r.tau_cls, r.sigma_af_prime, r.sigma_af, r.tau_z};
+    std::array<float, result_table.size()> figures{};
+    for (std::size_t i = 0; i < result_table.size(); ++i) figures[i] = r.*result_table[i].value;
+    return figures;
 }
 
 }  // namespace
 
-std::array<std::string, 7> result_cells(const StressResults* r, const std::string& note, char decimal_mark)
+std::array<std::string, result_columns.size()> result_cells(const StressResults* r, const std::string& note, char decimal_mark)
 {
-    std::array<std::string, 7> cells;
+    std::array<std::string, result_columns.size()> cells;
     if (r != nullptr) {
         const auto figures = result_figures(*r);
         for (std::size_t i = 0; i < figures.size(); ++i) append_shortest(cells[i], figures[i], decimal_mark);
     }
-    cells[6] = note;
+    cells.back() = note;
     return cells;
 }
 
@@ -395,7 +397,7 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
 {
     const char delimiter = dialect.delimiter;
     const char mark = dialect.decimal_mark();
-    std::array<float, 6> figures{};
+    std::array<float, result_table.size()> figures{};
     if (results != nullptr) figures = result_figures(*results);
     build_row(columns, row, dialect, out, false, [&](std::string& o, std::size_t k) {
         if (k == result_columns.size() - 1) {

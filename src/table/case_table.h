@@ -4,6 +4,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "format/result_columns.h"
 #include "table/cell_number.h"
 #include "table/csv.h"
 
@@ -19,9 +20,13 @@ namespace tbeam::table {
 inline constexpr std::array<std::string_view, 10> required_columns{"TRAVE", "Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af"};
 inline constexpr std::string_view modular_ratio_column = "n";
 inline constexpr std::string_view title_column = "TITOLO";
-// What a check adds at the end of every row.
-inline constexpr std::array<std::string_view, 7> result_columns{"X", "SIGMA cls", "Tau cls", "SIGMA Af'",
-                                                                "SIGMA Af", "Tau z=I/Sn", "NOTE"};
+// What a check adds at the end of every row: the results, then NOTE.
+inline constexpr std::array<std::string_view, result_table.size() + 1> result_columns = [] {
+    std::array<std::string_view, result_table.size() + 1> names{};
+    for (std::size_t i = 0; i < result_table.size(); ++i) names[i] = result_table[i].name;
+    names.back() = "NOTE";
+    return names;
+}();
 
 class Columns {
 public:
@@ -96,7 +101,7 @@ std::FILE* read_start(std::FILE* in, std::string& start);
 // The seven result cells of a row: the five results and Tau z, each the
 // shortest decimal that reads back as the same float, with the table's
 // decimal mark; the note. A row not checked has only its note.
-std::array<std::string, 7> result_cells(const StressResults* results, const std::string& note, char decimal_mark);
+std::array<std::string, result_columns.size()> result_cells(const StressResults* results, const std::string& note, char decimal_mark);
 
 // The header as the results table has it: the input's cells, then the
 // result columns it lacks.

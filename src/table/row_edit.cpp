@@ -174,6 +174,20 @@ bool ends_a_line(std::string_view text) { return !text.empty() && (text.back() =
 
 }  // namespace
 
+std::string new_table_header()
+{
+    std::string header;
+    auto add = [&](std::string_view name) {
+        if (!header.empty()) header += ';';
+        header += name;
+    };
+    for (const std::string_view name : required_columns) add(name);
+    add(modular_ratio_column);
+    add(title_column);
+    for (const std::string_view name : result_columns) add(name);
+    return header;
+}
+
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
                 std::string& error)
 {
@@ -188,7 +202,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             return false;
         }
         // No table yet: the case in a new one.
-        const std::string made = std::string(new_table_header) + "\r\n";
+        const std::string made = new_table_header() + "\r\n";
         return edit_table(made, record, results, out, error);
     }
     std::string missing;

@@ -26,9 +26,8 @@ using Output = std::function<void(std::string_view)>;
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
                 std::string& error);
 
-// The header of a table the program makes: what an Italian spreadsheet
-// opens with a double click.
-inline constexpr std::string_view new_table_header =
-    "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE";
+// The header of a table the program makes, what an Italian spreadsheet
+// opens with a double click: the required columns, n, TITOLO, the results.
+std::string new_table_header();
 
 }  // namespace tbeam::table

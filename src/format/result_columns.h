@@ -1,0 +1,42 @@
+// Every result of the check in one table: its name in the results table
+// and the summary, its symbol and label on the page, its unit, the figure
+// it holds, the picture the screen and paper write it with, where the
+// screen shows it and where the page lists it. The results table, the
+// row edit, the booklet, the page and the screen's panel all take the
+// results from here: a new result is a line here and the code that
+// computes it.
+#pragma once
+
+#include "analysis/case_record.h"
+#include "analysis/stress_check.h"
+#include "format/print_format.h"
+
+#include <array>
+#include <string_view>
+
+namespace tbeam {
+
+struct ResultColumn {
+    std::string_view name;    // the results table's column, the summary's heading
+    std::string_view symbol;  // on the page
+    std::string_view label;   // on the page, before the symbol
+    std::string_view unit;
+    float StressResults::*value;
+    std::string_view picture;  // the screen's, whose figure the page and the summary write too
+    int beside;                // the data item the screen shows it beside; -1: not on the screen
+    int page_line;             // its line in the page's table of results
+};
+
+inline constexpr std::array<ResultColumn, 6> result_table{{
+    {"X", "X", "Asse neutro", "cm", &StressResults::x, result_picture::x, item::depth, 0},
+    {"SIGMA cls", "SIGMA cls", "Calcestruzzo", "kg/cm2", &StressResults::sigma_cls, result_picture::sigma_cls, item::cover, 1},
+    {"Tau cls", "Tau cls", "Tensione tangenziale", "kg/cm2", &StressResults::tau_cls, result_picture::tau_cls, item::web, 2},
+    {"SIGMA Af'", "SIGMA Af'", "Acciaio compresso", "kg/cm2", &StressResults::sigma_af_prime, result_picture::sigma_af_prime,
+     item::steel_compr, 4},
+    {"SIGMA Af", "SIGMA Af", "Acciaio teso", "kg/cm2", &StressResults::sigma_af, result_picture::sigma_af, item::steel_tension, 5},
+    // The textbook lever arm beside the method's, so that both are seen:
+    // on paper and in the tables, not on the screen.
+    {"Tau z=I/Sn", "Tau z", "Tau (z = I/Sn)", "kg/cm2", &StressResults::tau_z, result_picture::tau_cls, -1, 3},
+}};
+
+}  // namespace tbeam
