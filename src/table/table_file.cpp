@@ -56,15 +56,10 @@ CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& rec
 
 CaseStore::Lookup TableFile::look_up(const std::string& identifier)
 {
-    std::optional<Columns> columns;
-    Record row;
-    DecimalMark mark = DecimalMark::undecided;
-    switch (find_row(target_.path, identifier, columns, row, mark)) {
-    case Found::none: return Lookup::absent;
-    case Found::failed: return Lookup::failed;
-    case Found::row: break;
-    }
-    return Lookup::found;
+    // A row there is a case there, readable or not.
+    CaseRecord found;
+    const Lookup lookup = load(identifier, found);
+    return lookup == Lookup::unreadable ? Lookup::found : lookup;
 }
 
 bool TableFile::save(const CaseRecord& record, const StressResults& results)
