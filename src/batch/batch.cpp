@@ -103,7 +103,7 @@ public:
         bool refused = false;
         for (Record row; reader.next(row);) {
             const std::string_view identifier = table::row_identifier(row, columns->required(0), decoded_);
-            seen_.prefetch(identifier);
+            const std::size_t hash = seen_.prefetch(identifier);
             table::Case c = table::read_case(*columns, row, mark);
             if (c.blank) {
                 // A template row: carried through, no beam.
@@ -114,7 +114,7 @@ public:
             // One beam a row: a later row of an identifier already seen is
             // refused, as the interactive program refuses such a table.
             std::uint32_t first = 0;
-            if (!identifier.empty() && !seen_.insert(identifier, static_cast<std::uint32_t>(row.line), first) && c.note.empty()) {
+            if (!identifier.empty() && !seen_.insert_hashed(identifier, hash, static_cast<std::uint32_t>(row.line), first) && c.note.empty()) {
                 c.note = "TRAVE gia' alla riga " + std::to_string(first);
             }
             if (c.note.empty()) {

@@ -55,9 +55,13 @@ void IdentifierSet::rehash(std::size_t capacity)
     }
 }
 
-void IdentifierSet::prefetch(std::string_view identifier) const
+std::size_t IdentifierSet::hash(std::string_view identifier) { return hash_of(identifier); }
+
+std::size_t IdentifierSet::prefetch(std::string_view identifier) const
 {
-    if (capacity_ > 0) __builtin_prefetch(&slots_[hash_of(identifier) & (capacity_ - 1)]);
+    const std::size_t h = hash_of(identifier);
+    if (capacity_ > 0) __builtin_prefetch(&slots_[h & (capacity_ - 1)]);
+    return h;
 }
 
 void IdentifierSet::reserve(std::size_t count)
@@ -67,10 +71,9 @@ void IdentifierSet::reserve(std::size_t count)
     if (capacity != capacity_) rehash(capacity);
 }
 
-bool IdentifierSet::insert(std::string_view identifier, std::uint32_t value, std::uint32_t& held)
+bool IdentifierSet::insert_hashed(std::string_view identifier, std::size_t hash, std::uint32_t value, std::uint32_t& held)
 {
     if (full(count_ + 1, capacity_)) rehash(capacity_ == 0 ? first_capacity : 2 * capacity_);
-    const std::size_t hash = hash_of(identifier);
     const std::size_t slot = slot_for(identifier, hash);
     if (slots_[slot] != 0) {
         std::memcpy(&held, keys_.data() + (slots_[slot] & offset_mask) + identifier.size() + 1, sizeof held);

@@ -19,7 +19,13 @@ public:
     // False, and nothing added, when the set already holds `identifier`;
     // `held` then gets the value it was added with (the line of its row).
     // An identifier never holds a NUL: the keyboard's rules drop them.
-    bool insert(std::string_view identifier, std::uint32_t value, std::uint32_t& held);
+    bool insert(std::string_view identifier, std::uint32_t value, std::uint32_t& held)
+    {
+        return insert_hashed(identifier, hash(identifier), value, held);
+    }
+    // The same with the identifier's hash, as prefetch gave it.
+    bool insert_hashed(std::string_view identifier, std::size_t hash, std::uint32_t value, std::uint32_t& held);
+    static std::size_t hash(std::string_view identifier);
     bool insert(std::string_view identifier)
     {
         std::uint32_t ignored = 0;
@@ -28,7 +34,8 @@ public:
     // Asks the memory for the slot where `identifier` would be, ahead of its
     // insert: in a large set that is a miss of the cache, which other work
     // can then hide.
-    void prefetch(std::string_view identifier) const;
+    // The identifier's hash, for its insert.
+    std::size_t prefetch(std::string_view identifier) const;
     std::size_t size() const { return count_; }
     // Room for about `count` identifiers, so that filling it moves none.
     void reserve(std::size_t count);
