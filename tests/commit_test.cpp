@@ -11,6 +11,8 @@
 #include "format/system_error.h"
 #include "table/table_file.h"
 
+#include "file_contents.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -31,11 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::contents;
 
 enum class Call { open, write, fsync, rename, linkat, fchmod, fchown, getxattr, listxattr, fsetxattr, flock };
 

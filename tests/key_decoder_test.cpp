@@ -35,6 +35,16 @@ std::string spelled(const std::vector<Key>& keys)
     return s;
 }
 
+// The keys of these bytes, whole, with a terminal's own key strings.
+std::string spelled_with(const std::vector<KnownKey>& known, std::string_view bytes)
+{
+    KeyDecoder decoder(Charset::utf8, known);
+    std::vector<Key> out;
+    decoder.feed(bytes, out);
+    decoder.expire(out);
+    return spelled(out);
+}
+
 struct DecodeCase {
     std::string name;
     std::string bytes;
@@ -124,13 +134,7 @@ TEST(KeyDecoder, TakesTheTerminalsOwnKeyStringsWhole)
         {"\x9b" "A", {KeyKind::other, 0}},        // an 8-bit CSI in a UTF-8 locale
         {"\x1b[1", {KeyKind::other, 0}},         // shorter than the grammar's ESC [ 1 ~
     };
-    auto keys = [&](std::string_view bytes) {
-        KeyDecoder decoder(Charset::utf8, known);
-        std::vector<Key> out;
-        decoder.feed(bytes, out);
-        decoder.expire(out);
-        return spelled(out);
-    };
+    auto keys = [&](std::string_view bytes) { return spelled_with(known, bytes); };
     EXPECT_EQ(keys("1\x1b[[52"), "1<other>2");
     EXPECT_EQ(keys("1\x1b" "A2"), "1<other>2");
     EXPECT_EQ(keys("1\x1b[G2"), "152");
@@ -154,13 +158,7 @@ TEST(KeyDecoder, KeyStringsLedByAControlByteAndTheSignalCharacters)
         {"\x03", {KeyKind::interrupt, 0}},        {"\x1c", {KeyKind::quit, 0}},
         {"\x1a", {KeyKind::suspend, 0}},
     };
-    auto keys = [&](std::string_view bytes) {
-        KeyDecoder decoder(Charset::utf8, known);
-        std::vector<Key> out;
-        decoder.feed(bytes, out);
-        decoder.expire(out);
-        return spelled(out);
-    };
+    auto keys = [&](std::string_view bytes) { return spelled_with(known, bytes); };
     EXPECT_EQ(keys("1\x01@\r2"), "1<other>2");
     EXPECT_EQ(keys("1\x1eq2"), "1<other>2");
     EXPECT_EQ(keys(std::string("1\0;2", 4)), "1<other>2");

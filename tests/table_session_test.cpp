@@ -1,6 +1,7 @@
 // The program on a table of cases, through a terminal: cases opened and
 // kept, the file changed only where the case is, renames, refusals, a lost
 // folder, a kill in the middle of saving, and a table edited meanwhile.
+#include "file_contents.h"
 #include "pty_session.h"
 #include "typical_case.h"
 
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 using testing::PtySession;
 using namespace std::chrono_literals;
 
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::contents;
 
 std::vector<std::string> crlf_lines(const std::string& text)
 {

@@ -2,6 +2,7 @@
 // the lock met by every path and by --batch -o, the spreadsheet's lock both
 // ways, the files that are no table, the permissions of another user, the
 // attributes kept, and what killed runs leave.
+#include "file_contents.h"
 #include "pty_session.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ namespace fs = std::filesystem;
 using testing::PtySession;
 using namespace std::chrono_literals;
 
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::contents;
 
 const std::string table_bytes =
     "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af\r\n"
