@@ -322,6 +322,22 @@ TEST_F(AnotherUser, IsRefusedATableItMayNotWrite)
     EXPECT_EQ(contents(table), table_bytes);
 }
 
+// Every save keeps the table's group, which only a member can give: a
+// table writable by all, of a group the user is not in, is refused at
+// start, not found unsaveable after the first change.
+TEST_F(AnotherUser, IsRefusedATableOfAGroupItIsNotIn)
+{
+    if (!root) GTEST_SKIP() << "needs a table of another group than the user's own";
+    write(table, table_bytes);
+    ASSERT_EQ(::chown(table.c_str(), 0, 0), 0);
+    fs::permissions(table, fs::perms(0666));
+    fs::permissions(dir, fs::perms(0777));
+    const Finished r = run_as_user(table.string());
+    EXPECT_EQ(r.exit_code(), 1);
+    EXPECT_EQ(r.output, "tbeam: " + table.string() + ": tabella di un gruppo di cui non si fa parte: non si potrebbe salvare\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"bin", "travi.csv"})) << "no lock made";
+}
+
 TEST_F(AnotherUser, IsRefusedAFolderWhereItCannotMakeFiles)
 {
     write(table, table_bytes);

@@ -30,6 +30,18 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the user may give a file this group.
+bool in_group(gid_t group)
+{
+    if (group == ::getegid()) return true;
+    gid_t groups[NGROUPS_MAX];
+    const int count = ::getgroups(NGROUPS_MAX, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] == group) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Target> resolve(const std::string& path, std::string& error)
@@ -117,6 +129,13 @@ std::string why_not_a_table(const Target& target)
     // A rename needs only the folder: a table the user may not write is
     // refused here, as any editor would refuse it.
     if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return "tabella in sola lettura";
+    // Every save keeps the table's group, which only a member of it can
+    // give a new file: a table writable by others, of a group the user is
+    // not in, would take no save at all.
+    struct stat table {};
+    if (::geteuid() != 0 && ::stat(target.path.c_str(), &table) == 0 && !in_group(table.st_gid)) {
+        return "tabella di un gruppo di cui non si fa parte: non si potrebbe salvare";
+    }
     return {};
 }
 
