@@ -68,6 +68,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
+// A negative moment: the section turned over, worked by hand as a rectangle
+// as wide as the web, compressed at the bottom, the top steel in tension.
+
+struct HoggingCase {
+    std::string name;
+    Section s;
+    float n;
+    StressResults expected;  // on the layers as they are: Af' the top steel
+    friend void PrintTo(const HoggingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Hogging : public testing::TestWithParam<HoggingCase> {};
+
+TEST_P(Hogging, IsTheSectionTurnedOver)
+{
+    const auto& c = GetParam();
+    const StressResults r = check(record_of(c.s, c.n));
+    const StressResults& e = c.expected;
+    for (const auto& [actual, expected] : {std::pair{r.x, e.x}, std::pair{r.sigma_cls, e.sigma_cls},
+                                          std::pair{r.tau_cls, e.tau_cls}, std::pair{r.sigma_af_prime, e.sigma_af_prime},
+                                          std::pair{r.sigma_af, e.sigma_af}, std::pair{r.tau_z, e.tau_z}}) {
+        EXPECT_NEAR(actual, expected, 2e-6f * std::fabs(expected) + 1e-6f) << actual;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StressCheck, Hogging,
+    testing::Values(
+        // The worked example's cantilever: X = 8.91 cm above the bottom edge.
+        HoggingCase{"Cantilever",
+                    {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500},
+                    10,
+                    {8.914964f, 12.727388f, 2.044724f, 272.466219f, -84.444584f, 2.397703f}},
+        // The flange is in tension and takes no part: only the 30 cm web.
+        HoggingCase{"FlangeInTension",
+                    {-1.5e6f, 46, 4, 30, 100, 12, 10, 5, 10000},
+                    15,
+                    {15.657072f, 125.808190f, 6.617997f, 3657.186393f, -1405.008999f, 8.127081f}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StressCheck, ANegativeMomentWithoutTopSteelHasNothingToCarryTheTension)
+{
+    const StressResults r = check(record_of({-42000, 28, 3, 25, 25, 4, 0, 3.08f, 1500}, 10));
+    EXPECT_EQ(r.sigma_af_prime, 0.0f);
+    for (const float v : {r.x, r.sigma_cls, r.tau_cls, r.sigma_af, r.tau_z}) EXPECT_FALSE(is_valid(v)) << v;
+}
+
+TEST(StressCheck, ANegativeMomentWithoutBottomSteelHasNoCompressedSteel)
+{
+    const StressResults r = check(record_of({-42000, 28, 3, 25, 25, 4, 6.16f, 0, 1500}, 10));
+    EXPECT_EQ(r.sigma_af, 0.0f);
+    EXPECT_GT(r.sigma_af_prime, 0.0f);
+    EXPECT_TRUE(is_valid(r.x));
+}
+
+TEST(StressCheck, AMinusZeroMomentIsNotNegative)
+{
+    Section s = typical;
+    s.m = -0.0f;
+    const StressResults r = check(record_of(s));
+    s.m = 0.0f;
+    EXPECT_EQ(r, check(record_of(s)));
+}
+
+// ---------------------------------------------------------------------------
 // Exact behaviour at the fallback to the rectangle.
 
 TEST(StressCheck, RectangularBeamGivesTheSameFiguresWithOrWithoutFallback)
@@ -135,6 +200,13 @@ struct Reference {
 
 Reference reference(const Section& s, double n = 15.0)
 {
+    if (s.m < 0) {
+        // Compressed at the bottom: the same solver on the section as it
+        // stands turned over, a web alone, the steels' places exchanged.
+        Reference r = reference({-s.m, s.h, s.hp, s.b, s.b, 0, s.af, s.afp, s.t}, n);
+        std::swap(r.sigma_af, r.sigma_af_prime);
+        return r;
+    }
     const double bf = s.bf, b = s.b, d = s.d, w = bf - b;
     auto flange_part = [&](double x, int power) {  // overhangs below the slab
         const double below = std::max(0.0, x - d);

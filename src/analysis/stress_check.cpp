@@ -1,13 +1,16 @@
 #include "analysis/stress_check.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tbeam {
+
+namespace {
 
 // Every intermediate is a float and every expression is evaluated in the
 // order written: the results must be reproducible to the last bit, which a
 // wider type, pow() or a reordering would change.
-StressResults check(const CaseRecord& record)
+StressResults sagging_check(const CaseRecord& record)
 {
     const float m = record.get(item::moment);
     const float h = record.get(item::depth);
@@ -65,6 +68,36 @@ StressResults check(const CaseRecord& record)
     const float web = rectangle ? b0 : b;
     const float sn = 0.5f * (bf * x * x - w * (x - d) * (x - d)) + n * afp * (x - hp);
     r.tau_z = t / (web * inertia / sn);
+    return r;
+}
+
+}  // namespace
+
+StressResults check(const CaseRecord& record)
+{
+    if (!hogging(record)) return sagging_check(record);
+
+    const float top_steel = record.get(item::steel_compr);
+    if (top_steel == 0.0f) {
+        constexpr float none = std::numeric_limits<float>::quiet_NaN();
+        StressResults r;
+        r.x = r.sigma_cls = r.tau_cls = r.sigma_af = r.tau_z = none;
+        r.sigma_af_prime = 0.0f;
+        return r;
+    }
+
+    // Turned over: the bottom edge on top, a rectangle as wide as the web.
+    CaseRecord turned = record;
+    turned.set(item::moment, -record.get(item::moment));
+    turned.set(item::flange, record.get(item::web));
+    turned.set(item::slab, 0.0f);
+    turned.set(item::steel_compr, record.get(item::steel_tension));
+    turned.set(item::steel_tension, top_steel);
+    const StressResults t = sagging_check(turned);
+
+    StressResults r = t;
+    r.sigma_af_prime = t.sigma_af;
+    r.sigma_af = t.sigma_af_prime;
     return r;
 }
 
