@@ -117,7 +117,9 @@ std::string expected_results(const std::vector<float>& v, char mark, char delimi
         out += figure.find(delimiter) != std::string::npos ? "\"" + figure + "\"" : figure;
         out += delimiter;
     }
-    return out;  // NOTE follows, empty
+    // NOTE follows: empty, but for a negative moment.
+    if (v[0] < 0) out += "momento negativo: lembo inferiore compresso";
+    return out;
 }
 
 TEST_F(BatchTest, CommaAndPointGiveTheScreensFiguresBitForBit)
@@ -555,12 +557,14 @@ TEST_F(BatchTest, TheWorkedExampleGivesTheScreensFiguresToTheBit)
         }
         cells.push_back(cell);
         ASSERT_EQ(cells.size(), 22u) << rows[i];
-        if (!cells[21].empty()) {
+        if (cells[0] == "T6") {
             EXPECT_EQ(cells[21], "DIMENSIONE INCOMPATIBILE");
             continue;
         }
         CaseRecord record;
         record.set(item::moment, std::stof(cells[3]) * kgcm_per_kgm);
+        // T5's cantilever is checked, and says how.
+        EXPECT_EQ(cells[21], record.get(item::moment) < 0 ? "momento negativo: lembo inferiore compresso" : "") << cells[0];
         const int items[] = {item::shear, item::depth, item::cover, item::web, item::flange, item::slab,
                              item::steel_compr, item::steel_tension};
         for (std::size_t k = 0; k < std::size(items); ++k) record.set(items[k], std::stof(cells[4 + k]));
@@ -687,6 +691,44 @@ TEST_F(BatchTest, TheSummaryLinesShowEachColumnsOwnFigure)
     EXPECT_NE(citta.find("DIMENSIONE INCOMPATIBILE"), std::string::npos) << citta;
     EXPECT_NE(r2.find("..."), std::string::npos) << "a long note cut: " << r2;
     EXPECT_LT(r2.size(), 200u) << r2;
+}
+
+// Negative moments are checked, the row says how (or that it cannot be
+// for want of top steel), and the summary marks them and says the mark:
+// no refusal, nothing on standard error.
+TEST_F(BatchTest, NegativeMomentsAreCheckedAndSaidInTheNoteAndTheSummary)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n\n"
+                              "T1;300;900;18;2;10;40;4;1;3;\n"
+                              "T5;-420;1500;28;3;25;25;4;6,16;3,08;10\n"
+                              "T7;-420;1500;28;3;25;25;4;0;3,08;10\n";
+    const std::string pdf = (dir / "r.pdf").string();
+    const Outcome r = run({"--batch", file("t.csv", table), "--pdf", pdf});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 5u) << r.out;
+    EXPECT_TRUE(rows[1].ends_with(";")) << rows[1];
+    // X = 8.91 above the bottom edge, 12.73 there, the top steel in tension.
+    EXPECT_TRUE(rows[2].starts_with("T5;-420;1500;28;3;25;25;4;6,16;3,08;10;8,914964;12,72738")) << rows[2];
+    EXPECT_TRUE(rows[2].ends_with(";momento negativo: lembo inferiore compresso")) << rows[2];
+    EXPECT_TRUE(rows[3].ends_with(";n.d.;n.d.;n.d.;0;n.d.;n.d.;momento negativo senza armatura superiore")) << rows[3];
+
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    std::istringstream in(summary);
+    std::vector<std::string> marked;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first.starts_with("T")) marked.push_back(first);
+    }
+    EXPECT_EQ(marked, (std::vector<std::string>{"TRAVE", "T1", "T5*", "T7*"})) << summary;
+    EXPECT_NE(summary.find("* momento negativo: lembo inferiore compresso"), std::string::npos) << summary;
+
+    // Without a negative moment, no such line.
+    run({"--batch", file("p.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n"), "--pdf", pdf, "-o", "/dev/null"});
+    EXPECT_EQ(output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -").find("momento negativo"), std::string::npos);
 }
 
 // A case's page in the booklet is drawn at its stated scale: the typical

@@ -149,6 +149,51 @@ TEST(ChangeMenuDetail, ShorterResultsLeaveNothingBehind)
     EXPECT_EQ(trimmed(s.row_text(17).substr(54)), "SIGMA Af' =     0");
 }
 
+// The worked cantilever T5, n = 10, then the keys of one change: the
+// screen as they leave it.
+Screen cantilever_after(const std::vector<std::string>& change)
+{
+    Screen screen;
+    ScriptedTerminal keys;
+    RecordingPrinter printer;
+    Dialogue dialogue(screen, keys, printer, std::chrono::milliseconds(0));
+    keys.lines({"T5", "-420", "1500", "28", "3", "25", "25", "4", "6.16", "3.08"});
+    keys.lines({"10", "10"});
+    for (const std::string& k : change) keys.type(k);
+    dialogue.run();
+    return keys.last_seen();
+}
+
+TEST(ChangeMenuDetail, ANegativeMomentShowsTheSectionTurnedOverAndSaysSo)
+{
+    const std::string notice = "M<0: LEMBO INF. COMPRESSO";
+    struct Step {
+        std::vector<std::string> change;
+        std::string row13;  // from column 55
+        std::map<int, std::string> results;
+    };
+    // X above the bottom edge, the concrete compressed there, the top steel
+    // in tension and the bottom steel compressed, as worked by hand.
+    const std::map<int, std::string> turned_over{{7, "X =  8.9"}, {9, "SIGMA cls =  12.7"}, {11, "Tau cls   =  2.0"},
+                                                 {17, "SIGMA Af' =   272"}, {19, "SIGMA Af  =  -84"}};
+    const Step steps[] = {
+        {{}, notice, turned_over},
+        // Item 4 blanks its row; the notice is drawn again after the results.
+        {{"4", "30"}, notice, turned_over},
+        // Positive: the section as typed, the top steel compressed (X = 6.175
+        // by hand), the notice gone.
+        {{"0", "420"}, "", {{7, "X =  6.2"}, {9, "SIGMA cls =  15.0"}, {17, "SIGMA Af' =   -77"}, {19, "SIGMA Af  =  531"}}},
+    };
+    for (const Step& step : steps) {
+        const Screen s = cantilever_after(step.change);
+        const std::string label = step.change.empty() ? "typed" : step.change[0];
+        EXPECT_EQ(trimmed(s.row_text(13).substr(54)), step.row13) << label;
+        EXPECT_EQ(s.row_text(13).size(), 80u);
+        EXPECT_EQ(s.row_text(13)[79], ' ') << "the last column stays free";
+        for (const auto& [row, text] : step.results) EXPECT_EQ(trimmed(s.row_text(row).substr(54)), text) << label;
+    }
+}
+
 TEST(ChangeMenuDetail, NoticeStaysAloneOnThePromptLineDuringThePause)
 {
     Screen screen;

@@ -87,6 +87,24 @@ TEST(Report, ThePageFollowsTheSameTitleRule)
     EXPECT_NE(run.printer.pages[1].find("/Title (Solaio 2)"), std::string::npos);
 }
 
+// A negative moment: the steel in tension is the top one, and one more
+// condensed line says which edge is compressed and the height taken.
+TEST(Report, ANegativeMomentPrintsTheTopSteelAndSaysTheBottomEdgeIsCompressed)
+{
+    CaseRecord record;
+    record.set_identifier("T5");
+    const float values[] = {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500};
+    for (int i = 0; i <= item::shear; ++i) record.set(i, values[i]);
+    record.set(item::modular_ratio, 10);
+    const std::string bytes = build_report(record, check(record), false);
+    EXPECT_EQ(bytes, testing::report_setup +
+                         "\x0f\r\n"
+                         "TRAVE: T5   25 X 28    Mf=-420   T= 1500   Af'= 6.16   Af= 3.08 \r\n"
+                         "TENSIONI:     CLS= 12.7     ACC.= 272     Tau cls = 2 \r\n"
+                         "MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H = h + h' = 31 \r\n"
+                         "\x12\r\n");
+}
+
 struct PieceCase {
     std::string name;
     int item_or_result;  // quantity item, or -1 SIGMA cls, -2 SIGMA Af, -3 Tau cls

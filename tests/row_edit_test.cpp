@@ -112,6 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
                  required + ";n;TITOLO;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;Solaio;" + results_comma + "\r\n"}),
     [](const auto& info) { return info.param.name; });
 
+// A negative moment kept by the interactive program: its NOTE says how it
+// was checked, and a positive one kept later empties it again.
+TEST(RowEditNote, ANegativeMomentSaysHowItWasChecked)
+{
+    CaseRecord record = typical();
+    const std::string table = header_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n";
+    std::string error;
+    for (const auto& [steel, note] : {std::pair{1.0f, "momento negativo: lembo inferiore compresso"},
+                                      std::pair{0.0f, "momento negativo senza armatura superiore"}}) {
+        record.set(item::moment, -30000);
+        record.set(item::steel_compr, steel);
+        std::string out;
+        ASSERT_TRUE(edit_table(table, record, check(record), [&](std::string_view piece) { out += piece; }, error)) << error;
+        EXPECT_TRUE(out.ends_with(std::string(";") + note + "\r\n")) << out;
+
+        record.set(item::moment, 30000);
+        std::string again;
+        ASSERT_TRUE(edit_table(out, record, check(record), [&](std::string_view piece) { again += piece; }, error)) << error;
+        EXPECT_TRUE(again.ends_with(";\r\n")) << again;
+        EXPECT_EQ(again.find("momento negativo"), std::string::npos) << again;
+    }
+}
+
 TEST(RowEditRefused, ATableThatCannotBeReadGivesItsReason)
 {
     const CaseRecord record = typical();

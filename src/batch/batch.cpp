@@ -4,6 +4,7 @@
 #include "batch/system_paper.h"
 #include "format/italian_text.h"
 #include "format/system_error.h"
+#include "format/result_columns.h"
 #include "report/booklet.h"
 #include "table/case_table.h"
 #include "table/csv.h"
@@ -119,7 +120,7 @@ public:
             }
             if (c.note.empty()) {
                 const StressResults results = check(c.record);
-                table::output_row(*columns, row, &results, {}, dialect, line_);
+                table::output_row(*columns, row, &results, bending_remark(c.record), dialect, line_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_checked(c.record, results);
             } else {

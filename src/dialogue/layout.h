@@ -30,6 +30,9 @@ constexpr int data_row(int item) { return 2 * item + 5; }
 
 // The five results, beside the data.
 inline constexpr int result_col = 55;
+// Beside B, while the moment is negative: which edge it compresses.
+inline constexpr int bending_row = 13;
+inline constexpr int bending_col = 55;
 
 // Questions, answers and notices; the menu line below.
 inline constexpr int prompt_row = 23;

@@ -39,4 +39,14 @@ inline constexpr std::array<ResultColumn, 6> result_table{{
     {"Tau z=I/Sn", "Tau z", "Tau (z = I/Sn)", "kg/cm2", &StressResults::tau_z, result_picture::tau_cls, -1, 3},
 }};
 
+// What the NOTE of a checked case says of it: that a negative moment was
+// checked with the bottom edge compressed, or could not be for want of
+// top steel. Empty for a positive moment.
+inline std::string_view bending_remark(const CaseRecord& record)
+{
+    if (!hogging(record)) return {};
+    return record.get(item::steel_compr) == 0.0f ? "momento negativo senza armatura superiore"
+                                                  : "momento negativo: lembo inferiore compresso";
+}
+
 }  // namespace tbeam

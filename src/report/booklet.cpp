@@ -77,7 +77,8 @@ void figure_at(PdfPage& page, float left, int c, float y, const std::string& tex
 SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
 {
     SummaryEntry e;
-    e.data[0] = r.identifier();
+    // A negative moment is marked, and the mark explained under the summary.
+    e.data[0] = r.identifier() + (hogging(r) ? "*" : "");
     const int items[] = {item::moment, item::shear, item::depth, item::cover, item::web, item::flange, item::slab,
                          item::steel_compr, item::steel_tension, item::modular_ratio};
     for (std::size_t i = 0; i < std::size(items); ++i) {
@@ -172,6 +173,7 @@ void Booklet::add_to_summary(const SummaryEntry& e)
 
 void Booklet::add_checked(const CaseRecord& record, const StressResults& results)
 {
+    any_hogging_ = any_hogging_ || hogging(record);
     add_to_summary(summary_entry(record, results));
     book_.add(lay_out_page(record, results, !record.print_title().empty(), paper_), 1);
 }
@@ -182,6 +184,15 @@ bool Booklet::finish()
 {
     // A table of no rows still has its summary's page.
     if (!summary_started_) start_summary_page();
+    if (any_hogging_) {
+        const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
+        if (line_y_ + summary::leading > bottom) {
+            book_.add(summary_, 0);
+            start_summary_page();
+        }
+        summary_.text(L.margin, line_y_ + summary::leading, Font::courier, summary::text_size,
+                      "* momento negativo: lembo inferiore compresso");
+    }
     book_.add(summary_, 0);
     return book_.finish([](PdfPage& foot, std::size_t number, std::size_t total) {
         const std::string text = "pagina " + std::to_string(number) + " di " + std::to_string(total);

@@ -51,6 +51,7 @@ private:
     PdfPage summary_;
     float line_y_ = 0.0f;
     bool summary_started_ = false;
+    bool any_hogging_ = false;
 };
 
 }  // namespace tbeam

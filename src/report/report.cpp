@@ -67,8 +67,9 @@ std::array<std::string, 2> report_lines(const CaseRecord& record, const StressRe
     stresses.text("CLS=");
     stresses.number(whole(results.sigma_cls * 10.0f) / 10.0f);
     stresses.next_zone();
+    // The steel in tension: the top layer under a negative moment.
     stresses.text("ACC.=");
-    stresses.number(whole(results.sigma_af));
+    stresses.number(whole(hogging(record) ? results.sigma_af_prime : results.sigma_af));
     stresses.next_zone();
     stresses.text("Tau cls =");
     stresses.number(whole(results.tau_cls * 10.0f) / 10.0f);
@@ -92,6 +93,11 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
     out.end_line();
     for (const std::string& line : report_lines(record, results)) {
         out.text(line);
+        out.end_line();
+    }
+    if (hogging(record)) {
+        out.text("MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H = h + h' =");
+        out.number(total_height(record));
         out.end_line();
     }
     out.code({condensed_off});

@@ -11,7 +11,9 @@
 namespace tbeam {
 
 // The printer set-up, the title line in double width when `with_title`, and
-// the data and stress lines in condensed print. Every line ends in CR LF.
+// the data and stress lines in condensed print, and under a negative
+// moment a line saying the bottom edge is compressed. Every line ends in
+// CR LF.
 std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title);
 
 // The data line ("TRAVE: ...") and the stress line ("TENSIONI: ..."), as

@@ -3,6 +3,7 @@
 #include "format/italian_text.h"
 #include "format/number_entry.h"
 #include "format/print_format.h"
+#include "format/result_columns.h"
 #include "table/case_table.h"
 #include "table/csv.h"
 #include "table/table_reading.h"
@@ -103,7 +104,7 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
         }
     }
     if (title_at && as_typed(text_of(*title_at)) != record.print_title()) changes.push_back({*title_at, record.print_title()});
-    const auto cells = result_cells(&results, {}, mark);
+    const auto cells = result_cells(&results, std::string(bending_remark(record)), mark);
     for (std::size_t i = 0; i < results_at.size(); ++i) changes.push_back({results_at[i], cells[i]});
     return changes;
 }
