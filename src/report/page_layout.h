@@ -76,7 +76,8 @@ struct PageLayout {
         // Each figure on its depth, never closer to the one above than its
         // size and this gap.
         float label_size, label_gap;
-        float note_drop;            // the note on units, under the lowest of the drawing and the figures
+        float note_drop;            // the notes, under the lowest of the drawing and the figures
+        float note_leading;         // from one note to the next
     };
     Drawing drawing;
 
@@ -145,6 +146,7 @@ inline constexpr PageLayout page_layout{
             .label_size = 7.0f,
             .label_gap = 3.0f,
             .note_drop = 24.0f,
+            .note_leading = 10.0f,
         },
     .foot = {12.0f, 7.0f},
 };

@@ -66,6 +66,12 @@ void table(PdfPage& page, float x, float y, const char* heading, const std::vect
     }
 }
 
+// Which steel is compressed: the top one, but under a negative moment.
+std::string_view steel_state(const CaseRecord& r, bool top)
+{
+    return top != hogging(r) ? "Acciaio compresso" : "Acciaio teso";
+}
+
 std::vector<Row> data_rows(const CaseRecord& r)
 {
     return {
@@ -76,17 +82,20 @@ std::vector<Row> data_rows(const CaseRecord& r)
         {"Larghezza anima", "b", data_figure(r.get(item::web)), "cm"},
         {"Larghezza ala", "B", data_figure(r.get(item::flange)), "cm"},
         {"Spessore suola", "d", data_figure(r.get(item::slab)), "cm"},
-        {"Acciaio compresso", "Af'", data_figure(r.get(item::steel_compr)), "cm2"},
-        {"Acciaio teso", "Af", data_figure(r.get(item::steel_tension)), "cm2"},
+        {steel_state(r, true), "Af'", data_figure(r.get(item::steel_compr)), "cm2"},
+        {steel_state(r, false), "Af", data_figure(r.get(item::steel_tension)), "cm2"},
         {"Omogeneizzazione", "n", data_figure(r.get(item::modular_ratio)), ""},
     };
 }
 
-std::vector<Row> result_rows(const StressResults& s)
+std::vector<Row> result_rows(const CaseRecord& r, const StressResults& s)
 {
     std::vector<Row> rows(result_table.size());
     for (const ResultColumn& c : result_table) {
-        rows[static_cast<std::size_t>(c.page_line)] = {c.label, std::string(c.symbol), result_figure(c.picture, s.*c.value), c.unit};
+        std::string_view label = c.label;
+        if (c.value == &StressResults::sigma_af_prime) label = steel_state(r, true);
+        if (c.value == &StressResults::sigma_af) label = steel_state(r, false);
+        rows[static_cast<std::size_t>(c.page_line)] = {label, std::string(c.symbol), result_figure(c.picture, s.*c.value), c.unit};
     }
     return rows;
 }
@@ -117,6 +126,38 @@ std::vector<SteelLayer> steel_layers(const CaseRecord& r)
         layers.push_back({area, r.get(depth_item), std::string(symbol) + " = " + data_figure(area) + " cm2"});
     }
     return layers;
+}
+
+// The depths dimensioned at the left of the section, from the top fibre:
+// d, h' and h, and under a negative moment the total height H it is
+// checked with.
+struct Depth {
+    const char* symbol;
+    float value;
+};
+
+std::vector<Depth> dimensioned_depths(const CaseRecord& r)
+{
+    std::vector<Depth> depths{{"d", r.get(item::slab)}, {"h'", r.get(item::cover)}, {"h", r.get(item::depth)}};
+    if (hogging(r)) depths.push_back({"H", total_height(r)});
+    return depths;
+}
+
+// Where the moment puts the compression, as depths below the top fibre:
+// the compressed edge, the neutral axis and the steel in tension. A
+// negative moment compresses the bottom edge, X above it, and the top
+// steel takes the tension.
+struct Bending {
+    float compressed_edge;
+    float neutral_axis;
+    float tension_steel;
+};
+
+Bending bending(const CaseRecord& r, const StressResults& s)
+{
+    if (!hogging(r)) return {0.0f, s.x, r.get(item::depth)};
+    const float bottom = total_height(r);
+    return {bottom, bottom - s.x, r.get(item::cover)};
 }
 
 // Where the drawing goes on the page, and the section's scale in it:
@@ -153,13 +194,14 @@ std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& 
     // Three vertical dimensions at the left, each figure beside its line;
     // B and its figure above; b, its figure and the scale below.
     const float dimension_figure = D.dimension_size + D.dimension_text_gap;
-    const float room_left = D.dimension_offset + 2.0f * D.dimension_spacing + dimension_figure;
+    const float further_dimensions = static_cast<float>(dimensioned_depths(r).size() - 1);
+    const float room_left = D.dimension_offset + further_dimensions * D.dimension_spacing + dimension_figure;
     const float room_right = D.steel_label_gap + steel_labels_width(r);
     const float room_above = D.dimension_offset + dimension_figure;
     const float room_below = D.dimension_offset + dimension_figure + D.scale_drop;
     const float across = zone - room_left - room_right;
     const float down = bottom - top - room_above - room_below;
-    const float deepest = std::max(section_bottom(r), s.x);
+    const float deepest = std::max(section_bottom(r), bending(r, s).neutral_axis);
     for (const int n : drawing_scales) {
         const float scale = points_per_cm / static_cast<float>(n);
         if (widest(r) * scale <= across && deepest * scale <= down) {
@@ -249,11 +291,7 @@ float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
     const float lower = bottom + D.dimension_offset;
     horizontal_dimension(page, f.x_at(-b / 2.0f), f.x_at(b / 2.0f), lower, bottom, false, named("b", b));
 
-    struct Depth {
-        const char* symbol;
-        float value;
-    };
-    std::vector<Depth> depths{{"d", d}, {"h'", r.get(item::cover)}, {"h", r.get(item::depth)}};
+    std::vector<Depth> depths = dimensioned_depths(r);
     std::stable_sort(depths.begin(), depths.end(), [](const Depth& a, const Depth& b) { return a.value < b.value; });
     // The outline's left edge at a depth: the flange's within the slab.
     auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
@@ -296,30 +334,33 @@ void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
     }
 }
 
-// Linear from SIGMA cls at the top fibre through zero at the neutral axis
-// down to the tension steel; compression to the left of the zero line,
-// tension to the right.
+// Linear from SIGMA cls at the compressed edge through zero at the
+// neutral axis to the steel in tension, h away; compression to the left
+// of the zero line, tension to the right.
 void draw_stress_diagram(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
     const float h = r.get(item::depth);
+    const Bending bent = bending(r, s);
     const float axis = f.diagram_axis();
     const float reach = D.diagram_reach;
-    const float top_stress = s.sigma_cls;
-    const float steel_stress = top_stress * (s.x - h) / s.x;
-    const float largest = std::max(std::fabs(top_stress), std::fabs(steel_stress));
+    const float edge_stress = s.sigma_cls;
+    const float steel_stress = edge_stress * (s.x - h) / s.x;
+    const float largest = std::max(std::fabs(edge_stress), std::fabs(steel_stress));
     // As a share of the largest, so that stresses near the smallest floats
     // give no infinite length.
     auto x_of = [&](float stress) { return largest > 0.0f ? axis - reach * (stress / largest) : axis; };
-    page.polygon({{axis, f.y_at(0.0f)}, {x_of(top_stress), f.y_at(0.0f)}, {x_of(steel_stress), f.y_at(h)}, {axis, f.y_at(h)}},
-                 D.diagram_width, D.diagram_grey);
-    page.line(axis, f.y_at(0.0f), axis, f.y_at(h), D.diagram_axis_width);
+    const float edge = f.y_at(bent.compressed_edge);
+    const float steel = f.y_at(bent.tension_steel);
+    page.polygon({{axis, edge}, {x_of(edge_stress), edge}, {x_of(steel_stress), steel}, {axis, steel}}, D.diagram_width,
+                 D.diagram_grey);
+    page.line(axis, std::min(edge, steel), axis, std::max(edge, steel), D.diagram_axis_width);
 }
 
 // The neutral axis dashed across the section and the diagram, broken where
 // the steel's labels stand.
 void draw_neutral_axis(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
-    const float y = f.y_at(s.x);
+    const float y = f.y_at(bending(r, s).neutral_axis);
     const float right_edge = f.x_at(widest(r) / 2.0f);
     page.dashed_line(f.x_at(-widest(r) / 2.0f) - D.axis_overhang, y, right_edge + D.steel_label_gap / 2.0f, y,
                      D.axis_width, D.dash, D.dash_gap);
@@ -336,11 +377,16 @@ float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
         float depth;
         std::string text;
     };
-    std::vector<Label> labels{{0.0f, picture(result_picture::sigma_cls, s.sigma_cls)},
-                              {s.x, picture(result_picture::x, s.x) + " cm"},
-                              {r.get(item::depth), picture(result_picture::sigma_af, s.sigma_af)}};
-    if (r.get(item::steel_compr) != 0.0f) {
+    const Bending bent = bending(r, s);
+    std::vector<Label> labels{{bent.compressed_edge, picture(result_picture::sigma_cls, s.sigma_cls)},
+                              {bent.neutral_axis, picture(result_picture::x, s.x) + " cm"}};
+    // The steel in tension always; the compressed layer where there is one.
+    const bool hog = hogging(r);
+    if (hog || r.get(item::steel_compr) != 0.0f) {
         labels.push_back({r.get(item::cover), picture(result_picture::sigma_af_prime, s.sigma_af_prime)});
+    }
+    if (!hog || r.get(item::steel_tension) != 0.0f) {
+        labels.push_back({r.get(item::depth), picture(result_picture::sigma_af, s.sigma_af)});
     }
     std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth < b.depth; });
     float previous = -std::numeric_limits<float>::infinity();
@@ -353,6 +399,17 @@ float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
     return previous;
 }
 
+// What a negative moment's page says of the figures: how the section was
+// checked, or that it could not be.
+std::string hogging_note(const CaseRecord& r)
+{
+    if (r.get(item::steel_compr) == 0.0f) {
+        return "Momento negativo senza armatura superiore: nessuna armatura porta la trazione, tensioni non calcolabili.";
+    }
+    return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = h + h' = "
+           + data_figure(total_height(r)) + " cm (copriferri uguali).";
+}
+
 void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
     draw_outline(page, f, r);
@@ -361,8 +418,13 @@ void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
     draw_stress_diagram(page, f, r, s);
     draw_neutral_axis(page, f, r, s);
     const float lowest_label = draw_labels(page, f, r, s);
-    const float lowest = std::max({f.y_at(s.x), lowest_label, below_section});
-    page.text(f.left, lowest + D.note_drop, Font::helvetica, D.label_size,
+    const float lowest = std::max({f.y_at(bending(r, s).neutral_axis), lowest_label, below_section});
+    float y = lowest + D.note_drop;
+    if (hogging(r)) {
+        page.text(f.left, y, Font::helvetica, D.label_size, hogging_note(r));
+        y += D.note_leading;
+    }
+    page.text(f.left, y, Font::helvetica, D.label_size,
               "Tensioni in kg/cm2 nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
 }
 
@@ -383,7 +445,9 @@ bool drawable(const CaseRecord& record, const StressResults& results)
     for (int i : {item::depth, item::cover, item::web, item::flange, item::slab}) {
         if (!(record.get(i) > 0.0f)) return false;
     }
-    // The stress diagram passes through zero at the neutral axis.
+    // The stress diagram passes through zero at the neutral axis, which a
+    // negative moment's lies within the section's height.
+    if (hogging(record) && !(results.x <= total_height(record))) return false;
     return results.x > 0.0f;
 }
 
@@ -412,25 +476,31 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, boo
     y += L.after_heading;
     const std::vector<Row> data = data_rows(record);
     table(page, left, y, "DATI", data);
-    table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(results));
+    table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(record, results));
     y += L.tables.leading * static_cast<float>(data.size()) + L.after_tables;
 
+    bool drawn = false;
     if (drawable(record, results)) {
         const float box_top = y + D.after_heading;
-        const float box_bottom = size.height - L.margin - D.foot_room - D.note_drop;
+        // A negative moment's note takes a line more under the drawing.
+        const float notes = hogging(record) ? D.note_leading : 0.0f;
+        const float box_bottom = size.height - L.margin - D.foot_room - D.note_drop - notes;
         const auto frame = frame_for(record, results, left, width, box_top, box_bottom);
         // Tried first on a page of its own: a drawing with a number that is
         // not finite, or a point outside its box, is left out, and the
         // tables stand alone.
         PdfPage trial(size.width, size.height);
         if (frame) draw_section(trial, *frame, record, results);
-        if (frame && trial.sound() && trial.inside(left, y, left + width, box_bottom + D.note_drop)) {
+        drawn = frame && trial.sound() && trial.inside(left, y, left + width, box_bottom + D.note_drop + notes);
+        if (drawn) {
             page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
             page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
                       "DIAGRAMMA DELLE TENSIONI");
             draw_section(page, *frame, record, results);
         }
     }
+    // Without the drawing, the note of a negative moment under the tables.
+    if (!drawn && hogging(record)) page.text(left, y, Font::helvetica, D.label_size, hogging_note(record));
     page.text(left, size.height - L.margin + L.foot.drop, Font::helvetica, L.foot.size, std::string("tbeam ") + version);
     return page;
 }
