@@ -29,7 +29,7 @@ void BM_Page(benchmark::State& state)
 {
     const tbeam::CaseRecord r = typical_case();
     const tbeam::StressResults s = tbeam::check(r);
-    for (auto _ : state) benchmark::DoNotOptimize(tbeam::build_page(r, s, true, tbeam::Paper::a4));
+    for (auto _ : state) benchmark::DoNotOptimize(tbeam::build_page(r, s, {}, tbeam::Paper::a4));
 }
 BENCHMARK(BM_Page)->Unit(benchmark::kMicrosecond);
 

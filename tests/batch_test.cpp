@@ -731,6 +731,51 @@ TEST_F(BatchTest, NegativeMomentsAreCheckedAndSaidInTheNoteAndTheSummary)
     EXPECT_EQ(output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -").find("momento negativo"), std::string::npos);
 }
 
+// The booklet of a job: the heading at the top of every page, the summary
+// and each case page, and as the document's title; each case page names
+// its beam; the summary names the table by its file's name and cuts an
+// identifier its column cannot hold.
+TEST_F(BatchTest, EveryPageOfTheBookletCarriesTheHeadingAndEachCasePageItsBeam)
+{
+    std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;TITOLO\n";
+    for (int i = 1; i <= 3; ++i) table += "T" + std::to_string(i) + ";300;900;18;2;10;40;4;1;3;Solaio tipo\n";
+    table += "T4;300;900;18;2;10;40;4;1;3;\n";
+    table += "T81-BORDO-NORD;21550;900;18;2;10;40;4;1;3;\n";
+    const std::string path = file("travi.csv", table);
+    const std::string pdf = (dir / "r.pdf").string();
+    const std::string heading = "Scuola \u00abVerdi\u00bb \u2013 ing. Rossi";
+    const Outcome r = run({"--batch", path, "--pdf", pdf, "-o", "/dev/null", "--intestazione", heading});
+    EXPECT_EQ(r.status, 1) << "the long identifier is refused";
+    const std::string info = output_of("pdfinfo " + pdf);
+    EXPECT_NE(info.find("Title:           " + heading + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           5\n"), std::string::npos) << info;
+    for (int page = 1; page <= 5; ++page) {
+        const std::string text = output_of("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " -");
+        EXPECT_TRUE(text.starts_with(heading + "\n")) << page << ":\n" << text;
+        if (page > 1) {
+            EXPECT_NE(text.find("Trave T" + std::to_string(page - 1)), std::string::npos) << text;
+        }
+        if (page > 1 && page < 5) {
+            EXPECT_NE(text.find("Solaio tipo"), std::string::npos) << text;
+        }
+    }
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    EXPECT_NE(summary.find("\ntravi.csv\n"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find(dir.string()), std::string::npos) << "no folders: " << summary;
+    const std::size_t cut = summary.find("\nT81-BOR... ");
+    ASSERT_NE(cut, std::string::npos) << summary;
+    const std::size_t moment = summary.find_first_not_of(' ', cut + 11);
+    EXPECT_EQ(summary.substr(moment, 6), "21550 ") << "the moment in its own column";
+
+    // Without a heading the document is called by the table's name; from
+    // standard input, by what it is.
+    run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"});
+    EXPECT_NE(output_of("pdfinfo " + pdf).find("Title:           travi.csv\n"), std::string::npos);
+    EXPECT_EQ(output_of("pdftotext -f 2 -l 2 " + pdf + " -").find("Scuola"), std::string::npos);
+    run({"--batch", "-", "--pdf", pdf, "-o", "/dev/null"}, table);
+    EXPECT_NE(output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -").find("(ingresso standard)"), std::string::npos);
+}
+
 // A case's page in the booklet is drawn at its stated scale: the typical
 // flange, 40 cm at 1:5, is 8 cm on the page.
 TEST_F(BatchTest, ACasePageOfTheBookletIsDrawnToScale)
@@ -773,8 +818,8 @@ TEST_P(BatchUsage, IsAUsageError)
 {
     const Outcome r = run(GetParam().args);
     EXPECT_EQ(r.status, 2);
-    const std::string forms = "Uso: tbeam [TABELLA]\n"
-                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
+    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO]\n"
+                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO]\n"
                               "     tbeam --help | --version\n";
     const std::string first = GetParam().named == "--batch" && GetParam().args.size() == 1 ? "tbeam: manca la TABELLA dopo --batch\n"
                                                                                            : "tbeam: argomento non previsto: " + GetParam().named + "\n";

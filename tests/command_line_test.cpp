@@ -15,9 +15,9 @@ struct Parse {
     std::variant<CommandLine, UsageError> expected;
 };
 
-CommandLine form(Form f, std::string table = {}, std::string output = "-", std::string booklet = {})
+CommandLine form(Form f, std::string table = {}, std::string output = "-", std::string booklet = {}, std::string heading = {})
 {
-    return CommandLine{f, std::move(table), std::move(output), std::move(booklet)};
+    return CommandLine{f, std::move(table), std::move(output), std::move(booklet), std::move(heading)};
 }
 
 TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
@@ -32,6 +32,10 @@ TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
         {{"--batch", "t.csv", "-o", "r.csv", "--pdf", "f.pdf"}, form(Form::batch, "t.csv", "r.csv", "f.pdf")},
         {{"--batch", "t.csv", "--pdf", "f.pdf", "-o", "r.csv"}, form(Form::batch, "t.csv", "r.csv", "f.pdf")},
         {{"--batch", "t.csv", "-o", "-"}, form(Form::batch, "t.csv", "-")},
+        // The job's heading, with every form that prints pages.
+        {{"--intestazione", "Scuola Verdi"}, form(Form::screen, {}, "-", {}, "Scuola Verdi")},
+        {{"travi.csv", "--intestazione", "Scuola Verdi"}, form(Form::table, "travi.csv", "-", {}, "Scuola Verdi")},
+        {{"--batch", "t.csv", "--intestazione", "S", "--pdf", "f.pdf"}, form(Form::batch, "t.csv", "-", "f.pdf", "S")},
         // What it does not take: the argument the message names.
         {{"--batch"}, UsageError{"--batch", true}},
         {{"--batch", ""}, UsageError{""}},
@@ -41,6 +45,10 @@ TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
         {{"--batch", "t.csv", "--pdf", "a", "--pdf", "b"}, UsageError{"--pdf"}},
         {{"--batch", "t.csv", "-x", "a"}, UsageError{"-x"}},
         {{"--batch", "t.csv", "extra"}, UsageError{"extra"}},
+        {{"--intestazione"}, UsageError{"--intestazione"}},
+        {{"--intestazione", ""}, UsageError{"--intestazione"}},
+        {{"travi.csv", "--intestazione"}, UsageError{"--intestazione"}},
+        {{"--batch", "t.csv", "--intestazione", "a", "--intestazione", "b"}, UsageError{"--intestazione"}},
         {{""}, UsageError{""}},
         {{"-"}, UsageError{"-"}},
         {{"-x"}, UsageError{"-x"}},

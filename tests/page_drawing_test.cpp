@@ -62,7 +62,7 @@ TEST(PageDrawing, TheNeutralAxisAndTheDiagramsZeroLineStandWhereTheLayoutAndTheS
 {
     const CaseRecord r = case_with_cover(2);
     const StressResults s = check(r);
-    const PageContent page = read_page(build_page(r, s, false, Paper::a4));
+    const PageContent page = read_page(build_page(r, s, {}, Paper::a4));
     const Frame f = frame_of(page, r);
     ASSERT_GT(f.scale, 0);
 
@@ -109,7 +109,7 @@ TEST(PageDrawing, ANegativeMomentIsDrawnWithTheBottomEdgeCompressed)
     for (int i = 0; i <= item::shear; ++i) r.set(i, values[i]);
     r.set(item::modular_ratio, 10);
     const StressResults s = check(r);
-    const PageContent page = read_page(build_page(r, s, false, Paper::a4));
+    const PageContent page = read_page(build_page(r, s, {}, Paper::a4));
     const Frame f = frame_of(page, r);
     ASSERT_GT(f.scale, 0);
     const float bottom = f.y_at(31);  // H = h + h'
@@ -167,7 +167,7 @@ TEST(PageDrawing, ANegativeMomentWithoutTopSteelSaysSoInPlaceOfTheDrawing)
 {
     CaseRecord r = case_with_cover(2, 0);
     r.set(item::moment, -30000);
-    const PageContent page = read_page(build_page(r, check(r), false, Paper::a4));
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
     EXPECT_EQ(page.text_starting("SEZIONE"), nullptr);
     EXPECT_NE(page.text_starting("Momento negativo senza armatura superiore"), nullptr);
 }
@@ -188,7 +188,7 @@ TEST_P(PageLabels, StandOnTheirDepthsTopToBottomNeverCloserThanTheirSizeAndGap)
 {
     const CaseRecord r = case_with_cover(GetParam().cover);
     const StressResults s = check(r);
-    const PageContent page = read_page(build_page(r, s, false, Paper::a4));
+    const PageContent page = read_page(build_page(r, s, {}, Paper::a4));
     const Frame f = frame_of(page, r);
     const auto labels = page.texts_at(labels_x());
     ASSERT_EQ(labels.size(), GetParam().order.size());
@@ -227,13 +227,13 @@ TEST(PageDrawing, TheCompressionSteelIsLabelledOnlyWhenThereIsSome)
 {
     const CaseRecord with = case_with_cover(2, 1);
     const StressResults s = check(with);
-    const auto labels = read_page(build_page(with, s, false, Paper::a4)).texts_at(labels_x());
+    const auto labels = read_page(build_page(with, s, {}, Paper::a4)).texts_at(labels_x());
     bool found = false;
     for (const auto& t : labels) found = found || t.text == picture(result_picture::sigma_af_prime, s.sigma_af_prime);
     EXPECT_TRUE(found) << "SIGMA Af' as the screen writes it";
 
     const CaseRecord without = case_with_cover(2, 0);
-    const auto bare = read_page(build_page(without, check(without), false, Paper::a4)).texts_at(labels_x());
+    const auto bare = read_page(build_page(without, check(without), {}, Paper::a4)).texts_at(labels_x());
     ASSERT_EQ(bare.size(), 3u);
     for (const auto& t : bare) EXPECT_EQ(t.text.find("SIGMA Af'"), std::string::npos);
 }
@@ -242,9 +242,11 @@ TEST(PageDrawing, AHopelesslyLongTitleStopsShrinkingAtTheSmallestSize)
 {
     CaseRecord r = case_with_cover(2);
     r.set_print_title(std::string(400, 'W'));
-    const PageContent page = read_page(build_page(r, check(r), true, Paper::a4));
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+    // No blank to break it at: one line, cut.
     ASSERT_NE(page.text_starting("WWWW"), nullptr);
-    EXPECT_FLOAT_EQ(page.text_starting("WWWW")->size, L.min_font_size);
+    EXPECT_FLOAT_EQ(page.text_starting("WWWW")->size, L.title_min_size);
+    EXPECT_TRUE(page.text_starting("WWWW")->text.ends_with("...")) << page.text_starting("WWWW")->text;
 }
 
 struct ScaleCase {
@@ -266,7 +268,7 @@ TEST_P(DrawingScale, IsTheLargestRoundOneThatFits)
     r.set(item::flange, GetParam().flange);
     r.set(item::depth, GetParam().depth);
     const StressResults s = check(r);
-    const std::string pdf = build_page(r, s, false, Paper::a4);
+    const std::string pdf = build_page(r, s, {}, Paper::a4);
     const PageContent page = read_page(pdf);
     const int n = GetParam().denominator;
     if (n == 0) {
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(ReportPage, DrawingScale,
 TEST(PageDrawing, EachDimensionHasItsLineTicksAndFigure)
 {
     const CaseRecord r = case_with_cover(2);
-    const PageContent page = read_page(build_page(r, check(r), false, Paper::a4));
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
     const Frame f = frame_of(page, r);
     for (const char* figure : {"B = 40", "b = 10"}) {
         const auto* t = page.text_starting(figure);
@@ -338,7 +340,7 @@ class SteelLayers : public ::testing::TestWithParam<SteelCase> {};
 TEST_P(SteelLayers, HaveDotsByTheirAreaAndALabel)
 {
     const CaseRecord r = case_with_cover(2, GetParam().compression);
-    const PageContent page = read_page(build_page(r, check(r), false, Paper::a4));
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
     for (const auto& label : GetParam().labels) EXPECT_NE(page.text_starting(label), nullptr) << label;
     if (GetParam().labels.size() == 1) {
         EXPECT_EQ(page.text_starting("Af' ="), nullptr);
@@ -396,7 +398,7 @@ TEST(PageDrawing, NoValueMakesAnImpossibleNumberOnThePage)
                 const float value = sign * std::pow(10.0f, static_cast<float>(k));
                 if (!std::isfinite(value)) continue;
                 r.set(quantity, value);
-                const std::string pdf = build_page(r, check(r), true, Paper::a4);
+                const std::string pdf = build_page(r, check(r), {}, Paper::a4);
                 ASSERT_FALSE(pdf.empty()) << quantity << " = " << value;
                 ++pages;
                 const std::size_t start = pdf.find("stream\n");

@@ -319,7 +319,7 @@ Picture rendered(const std::string& pdf, const std::string& name)
     return p;
 }
 
-TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnlyOnTheFirst)
+TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnEvery)
 {
     const auto before = job_files();
     PrintSession s(server_env("full"), "tbeam-pdf");
@@ -329,8 +329,7 @@ TEST(PagePrinting, APdfQueueGetsOnePageWithTheTitleOnlyOnTheFirst)
 
     const std::string first = checked_page_text(jobs[0], "first");
     const std::string later = checked_page_text(jobs[1], "later");
-    EXPECT_NE(first.find("Solaio 2\n"), std::string::npos) << first;
-    EXPECT_EQ(later.find("Solaio 2"), std::string::npos) << later;
+    for (const std::string& text : {first, later}) EXPECT_NE(text.find("Solaio 2"), std::string::npos) << text;
     for (const std::string& text : {first, later}) {
         // Every result as the screen shows it, never also cut as the
         // dot-matrix lines cut them; the drawing's scale.

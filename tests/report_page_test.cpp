@@ -64,15 +64,14 @@ TEST(PdfPage, StringsAreEscaped)
     EXPECT_NE(page.document().find("(a\\(b\\)c\\\\d kg\\267m\\012) Tj"), std::string::npos);
 }
 
-TEST(ReportPage, SameCaseGivesTheSameBytesAndTheTitleOnlyWhenAsked)
+TEST(ReportPage, SameCaseGivesTheSameBytesAndItsTitle)
 {
     const CaseRecord r = typical_record();
     const StressResults s = check(r);
-    const std::string first = build_page(r, s, true, Paper::a4);
-    EXPECT_EQ(first, build_page(r, s, true, Paper::a4));
+    const std::string first = build_page(r, s, {}, Paper::a4);
+    EXPECT_EQ(first, build_page(r, s, {}, Paper::a4));
     EXPECT_NE(first.find("(Solaio 2) Tj"), std::string::npos);
-    const std::string later = build_page(r, s, false, Paper::a4);
-    EXPECT_EQ(later.find("(Solaio 2) Tj"), std::string::npos);
+    const std::string later = first;
     // The figures as the screen shows them, and never also cut as a
     // dot-matrix sheet cuts them.
     EXPECT_NE(later.find("(SIGMA cls = 16.7) Tj"), std::string::npos);
@@ -101,7 +100,7 @@ TEST_P(DocumentTitle, NamesThePageForViewersAndQueues)
     CaseRecord r = typical_record();
     r.set_identifier(GetParam().identifier);
     r.set_print_title(GetParam().print_title);
-    const std::string pdf = build_page(r, check(r), false, Paper::a4);
+    const std::string pdf = build_page(r, check(r), {}, Paper::a4);
     EXPECT_NE(pdf.find("/Title (" + GetParam().title + ")"), std::string::npos) << pdf.substr(pdf.find("/Title"), 40);
 }
 
@@ -125,22 +124,132 @@ TEST(ReportPage, ALongTitleIsMadeSmallerToFitTheLine)
 {
     CaseRecord r = typical_record();
     const StressResults s = check(r);
-    EXPECT_FLOAT_EQ(size_of(build_page(r, s, true, Paper::a4), "Solaio 2"), 16.0f);
+    EXPECT_FLOAT_EQ(size_of(build_page(r, s, {}, Paper::a4), "Solaio 2"), 16.0f);
     // As long as the title prompt lets one be typed: 62 characters.
     const std::string title(62, 'W');
     r.set_print_title(title);
-    const std::string pdf = build_page(r, s, true, Paper::a4);
+    const std::string pdf = build_page(r, s, {}, Paper::a4);
     const float text_width = 595.28f - 4 * 72 / 2.54f;
     EXPECT_LT(size_of(pdf, title), 16.0f);
     EXPECT_LE(size_of(pdf, title) * 0.6f * 62.0f, text_width);
+}
+
+// The page as its writer placed it: the band's texts and their boxes.
+struct Band {
+    std::vector<TextBox> texts;
+    const TextBox* starting(std::string_view start) const
+    {
+        for (const TextBox& t : texts) {
+            if (t.text.starts_with(start)) return &t;
+        }
+        return nullptr;
+    }
+};
+
+Band band_of(const CaseRecord& r, std::string_view heading = {})
+{
+    return {lay_out_page(r, check(r), heading, Paper::a4).text_boxes()};
+}
+
+constexpr float left_margin = 2 * 72 / 2.54f;
+constexpr float right_margin = 595.28f - left_margin;
+
+// Every case page names its beam: beside the title, at the right margin,
+// or alone in its place; and above the data.
+TEST(ReportPage, NamesItsBeamBesideTheTitleOrAlone)
+{
+    CaseRecord r = typical_record();
+    const Band with = band_of(r);
+    const TextBox* beam = with.starting("Trave T1");
+    const TextBox* title = with.starting("Solaio 2");
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(beam->bottom, title->bottom - (0.207f * 16 - 0.207f * 12)) << "on the title's baseline";
+    EXPECT_NEAR(beam->right, right_margin, 0.01f);
+    EXPECT_NEAR(title->left, left_margin, 0.01f);
+    ASSERT_NE(with.starting("DATI"), nullptr);
+    EXPECT_LT(beam->bottom, with.starting("DATI")->top);
+
+    r.set_print_title("");
+    const Band alone = band_of(r);
+    ASSERT_NE(alone.starting("Trave T1"), nullptr);
+    EXPECT_NEAR(alone.starting("Trave T1")->left, left_margin, 0.01f);
+}
+
+// A long title: smaller down to 12 pt, then on two lines broken at a
+// blank, the second cut when it still does not fit; never past the
+// margin nor under the beam's name.
+TEST(ReportPage, ALongTitleIsBrokenOntoTwoLinesAtABlank)
+{
+    CaseRecord r = typical_record();
+    r.set_print_title("Solaio del secondo piano, campata tra i pilastri P12 e P13, trave di bordo lato strada "
+                      "con sbalzo");
+    const Band band = band_of(r);
+    const TextBox* first = band.starting("Solaio del");
+    ASSERT_NE(first, nullptr);
+    const TextBox* beam = band.starting("Trave T1");
+    ASSERT_NE(beam, nullptr);
+    EXPECT_LT(first->right, beam->left);
+    const TextBox* second = nullptr;
+    for (const TextBox& t : band.texts) {
+        if (t.top > first->bottom && t.bottom < band.starting("VERIFICA A FLESSIONE")->top) second = &t;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->text + " " + second->text, r.print_title());
+    EXPECT_LE(second->right, right_margin);
+
+    r.set_print_title(std::string(60, 'W') + " " + std::string(80, 'W'));
+    const Band cut = band_of(r);
+    const TextBox* last = nullptr;
+    for (const TextBox& t : cut.texts) {
+        if (t.text.starts_with("WWW")) last = &t;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->text.ends_with("...")) << last->text;
+    EXPECT_LE(last->right, right_margin + 0.01f);
+}
+
+// Every character the fonts have, as it was read; only others as '?'.
+TEST(ReportPage, ShowsTheTextsOwnCharacters)
+{
+    CaseRecord r = typical_record();
+    for (const auto& [utf8, page] : {std::pair<std::string, std::string>{"Vano scala \u00e0 la fa\u00e7ade", "Vano scala \xe0 la fa\xe7" "ade"},
+                                     {"Solaio \u2013 n\u00b03 \u00abA\u00bb \u20ac", "Solaio \x96 n\xb0" "3 \xab" "A\xbb \x80"},
+                                     {"Trave \u03b1\u2192\U0001F600 \xff", "Trave ??? ?"}}) {
+        r.set_print_title(utf8);
+        EXPECT_NE(band_of(r).starting(page), nullptr) << utf8;
+    }
+}
+
+// The job's heading in the top margin, small, on one line: made smaller
+// down to 7 pt, then cut. Nothing else of the page moves.
+TEST(ReportPage, TheHeadingStandsInTheTopMarginAndMovesNothing)
+{
+    const CaseRecord r = typical_record();
+    const Band plain = band_of(r);
+    const Band headed = band_of(r, "Edificio scolastico \u00ab Verdi \u00bb \u2013 ing. Rossi");
+    ASSERT_EQ(headed.texts.size(), plain.texts.size() + 1);
+    const TextBox& heading = headed.texts.front();
+    EXPECT_EQ(heading.text, "Edificio scolastico \xab Verdi \xbb \x96 ing. Rossi");
+    EXPECT_LT(heading.bottom, left_margin) << "within the top margin";
+    for (std::size_t i = 0; i < plain.texts.size(); ++i) {
+        EXPECT_EQ(headed.texts[i + 1].text, plain.texts[i].text);
+        EXPECT_EQ(headed.texts[i + 1].top, plain.texts[i].top);
+    }
+    const std::string long_heading(300, 'x');
+    const Band long_band = band_of(r, long_heading);
+    const TextBox& cut = long_band.texts.front();
+    EXPECT_TRUE(cut.text.ends_with("...")) << cut.text;
+    EXPECT_LE(cut.right, right_margin);
+    EXPECT_NEAR(cut.bottom - cut.top, (0.718f + 0.207f) * 7, 1e-4f) << "at 7 pt";
 }
 
 TEST(ReportPage, IsLaidOutForItsPaper)
 {
     const CaseRecord r = typical_record();
     const StressResults s = check(r);
-    EXPECT_NE(build_page(r, s, false, Paper::a4).find("/MediaBox [0 0 595.28 841.89]"), std::string::npos);
-    EXPECT_NE(build_page(r, s, false, Paper::letter).find("/MediaBox [0 0 612.00 792.00]"), std::string::npos);
+    EXPECT_NE(build_page(r, s, {}, Paper::a4).find("/MediaBox [0 0 595.28 841.89]"), std::string::npos);
+    EXPECT_NE(build_page(r, s, {}, Paper::letter).find("/MediaBox [0 0 612.00 792.00]"), std::string::npos);
 }
 
 struct DrawableCase {
@@ -160,7 +269,7 @@ TEST_P(Drawing, NeedsFiniteResultsAndPositiveDimensions)
     const StressResults s = check(r);
     EXPECT_EQ(drawable(r, s), GetParam().drawn);
     // The drawing is the only thing on the page dashed.
-    EXPECT_EQ(build_page(r, s, false, Paper::a4).find("] 0 d") != std::string::npos, GetParam().drawn);
+    EXPECT_EQ(build_page(r, s, {}, Paper::a4).find("] 0 d") != std::string::npos, GetParam().drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,7 +35,9 @@ TEST(Report, FirstReportHasTheTitleLaterOnesDoNot)
     ASSERT_EQ(run.printer.jobs.size(), 2u);
     EXPECT_EQ(run.printer.jobs[0].second, first_report);
     EXPECT_EQ(run.printer.jobs[1].second, later_report);
-    EXPECT_EQ(run.printer.jobs[0].first, "tbeam T1");
+    // The print title names the job.
+    EXPECT_EQ(run.printer.jobs[0].first, "Solaio 2");
+    EXPECT_EQ(run.printer.jobs[1].first, "Solaio 2");
     EXPECT_EQ(run.keys.last_seen().row_text(23).substr(0, 39), " NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
 }
 
@@ -74,17 +76,30 @@ TEST(Report, MissingPrinterKeepsTheCaseAndTheTitleLine)
     EXPECT_EQ(run.keys.last_seen().row_text(7).substr(0, 37), "1.  ALTEZZA UTILE          (h)   = 18");
 }
 
-TEST(Report, ThePageFollowsTheSameTitleRule)
+// A page is a sheet of its own: every print has the title, and the
+// beam's name beside it.
+TEST(Report, EveryPrintedPageHasTheTitle)
 {
     Session run;
     run.printer.refusals = 1;
     run.keys.lines({"11", "Solaio 2", "11", "11"});
     run.dialogue.run();
     ASSERT_EQ(run.printer.pages.size(), 2u);
-    EXPECT_NE(run.printer.pages[0].find("(Solaio 2) Tj"), std::string::npos);
-    // Only the document's name keeps it.
-    EXPECT_EQ(run.printer.pages[1].find("(Solaio 2) Tj"), std::string::npos);
-    EXPECT_NE(run.printer.pages[1].find("/Title (Solaio 2)"), std::string::npos);
+    for (const std::string& page : run.printer.pages) {
+        EXPECT_NE(page.find("(Solaio 2) Tj"), std::string::npos);
+        EXPECT_NE(page.find("(Trave T1) Tj"), std::string::npos);
+        EXPECT_NE(page.find("/Title (Solaio 2)"), std::string::npos);
+    }
+}
+
+// Without a title the job is called by the program and the beam.
+TEST(Report, AJobWithoutATitleIsNamedByTheBeam)
+{
+    Session run;
+    run.keys.lines({"11", ""});
+    run.dialogue.run();
+    ASSERT_EQ(run.printer.jobs.size(), 1u);
+    EXPECT_EQ(run.printer.jobs[0].first, "tbeam T1");
 }
 
 // A negative moment: the steel in tension is the top one, and one more

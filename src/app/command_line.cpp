@@ -21,6 +21,7 @@ struct Option {
 constexpr std::array options{
     Option{"-o", false, false, true, &CommandLine::output},
     Option{"--pdf", false, false, true, &CommandLine::booklet},
+    Option{"--intestazione", true, true, true, &CommandLine::heading},
 };
 
 // The options from `first` on, into `line`; the one it does not take, if any.

@@ -1,8 +1,8 @@
 // The program's command line: its forms and their options, from one table.
 //
-//     tbeam                                   the screen alone
-//     tbeam TABLE                             the screen, the cases kept in TABLE
-//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET]
+//     tbeam [--intestazione TEXT]             the screen alone
+//     tbeam TABLE [--intestazione TEXT]       the screen, the cases kept in TABLE
+//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET] [--intestazione TEXT]
 //     tbeam --help | --version
 //
 // Options follow the table, in any order, each at most once, each with a
@@ -24,6 +24,7 @@ struct CommandLine {
     std::string table;          // the table of cases, or "-" for standard input (batch)
     std::string output = "-";   // -o: the results table
     std::string booklet;        // --pdf: the calculation booklet, none when empty
+    std::string heading;        // --intestazione: the job's, on every page; none when empty
     bool operator==(const CommandLine&) const = default;
 };
 
@@ -37,8 +38,8 @@ struct UsageError {
 
 // The forms, as --help and every usage message show them.
 inline constexpr const char* usage_lines =
-    "Uso: tbeam [TABELLA]\n"
-    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO]\n"
+    "Uso: tbeam [TABELLA] [--intestazione TESTO]\n"
+    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO]\n"
     "     tbeam --help | --version\n";
 
 // The arguments after the program's name.

@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     case tbeam::app::Form::batch:
         // Numbers are read and written with the point whatever the locale:
         // nothing of it is taken here.
-        return tbeam::run_batch(tbeam::BatchOptions{line.table, line.output, line.booklet}, stderr);
+        return tbeam::run_batch(tbeam::BatchOptions{line.table, line.output, line.booklet, line.heading}, stderr);
     case tbeam::app::Form::screen:
     case tbeam::app::Form::table: break;
     }
@@ -134,6 +134,7 @@ int main(int argc, char** argv)
     tbeam::CupsPrinter printer(tbeam::CursesTerminal::signal_pending);
     tbeam::Screen screen;
     tbeam::Dialogue dialogue(screen, terminal, printer, std::chrono::milliseconds(1000), table.get());
+    dialogue.set_page_heading(line.heading);
     try {
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {

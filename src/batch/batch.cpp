@@ -15,6 +15,7 @@
 #include "commit/table_lock.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,15 @@ namespace {
 
 using table::Columns;
 using table::Record;
+
+// The table as the summary names it: its file's name, no folders, which
+// say nothing on paper of where the job was.
+std::string table_name(const std::string& path)
+{
+    if (path == "-") return "(ingresso standard)";
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.empty() ? path : name;
+}
 
 // The cells of a row that could not be checked, for its summary line.
 SummaryEntry refused_entry(const Columns& columns, const Record& row, const std::string& note)
@@ -66,7 +76,7 @@ public:
         if (!output_.open(options_.output, error)) say(options_.output, error);
         if (!options_.booklet.empty()) {
             if (booklet_file_.open(options_.booklet, error)) {
-                booklet_.emplace(booklet_file_.stream(), system_paper(), options_.table == "-" ? "tabella" : options_.table);
+                booklet_.emplace(booklet_file_.stream(), system_paper(), table_name(options_.table), options_.heading);
             } else {
                 say(options_.booklet, error);
             }

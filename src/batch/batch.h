@@ -12,6 +12,7 @@ struct BatchOptions {
     std::string table;          // "-" for standard input
     std::string output = "-";   // the results table
     std::string booklet;        // none when empty
+    std::string heading;        // the job's, on every page of the booklet; none when empty
 };
 
 // Messages go to `errors`, one line each ("tbeam: FILE:LINE: ..."). The

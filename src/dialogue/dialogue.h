@@ -35,6 +35,9 @@ public:
     const std::vector<std::string>& unsaved() const { return unsaved_; }
     const StressResults& results() const { return results_; }
 
+    // The job's heading, at the top of every printed page (UTF-8).
+    void set_page_heading(std::string heading) { page_heading_ = std::move(heading); }
+
     // Called after every recomputation has been shown (tests watch it).
     std::function<void(const Dialogue&)> on_results_shown;
 
@@ -93,6 +96,7 @@ private:
     // report that reaches the printer.
     bool title_asked_ = false;
     bool title_pending_ = false;
+    std::string page_heading_;
 
     // A change not yet written to the store: written once the screen has
     // the whole response, the next prompt included.

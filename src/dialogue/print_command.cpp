@@ -17,11 +17,18 @@ void Dialogue::print_report()
         keep_case();
     }
     PrintJob job;
-    job.name = record_.identifier().empty() ? "tbeam" : "tbeam " + record_.identifier();
+    // The queue names the job, and a file queue its file, by the title.
+    if (!record_.print_title().empty()) {
+        job.name = record_.print_title();
+    } else {
+        job.name = record_.identifier().empty() ? "tbeam" : "tbeam " + record_.identifier();
+    }
+    // The dot-matrix report has the title on its first sheet only, where a
+    // page is a sheet of its own and always has it.
     job.raw = build_report(record_, results_, title_pending_);
     // Laid out only if the printer wants a page, for its paper.
-    job.page = [record = record_, results = results_, with_title = title_pending_](Paper paper) {
-        return build_page(record, results, with_title, paper);
+    job.page = [record = record_, results = results_, heading = page_heading_](Paper paper) {
+        return build_page(record, results, heading, paper);
     };
     if (printer_.print(job)) {
         title_pending_ = false;

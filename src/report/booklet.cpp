@@ -5,6 +5,7 @@
 #include "format/print_format.h"
 #include "report/page_layout.h"
 #include "report/report_page.h"
+#include "format/windows_1252.h"
 #include "version.h"
 
 #include <utility>
@@ -78,7 +79,8 @@ SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
 {
     SummaryEntry e;
     // A negative moment is marked, and the mark explained under the summary.
-    e.data[0] = r.identifier() + (hogging(r) ? "*" : "");
+    e.data[0] = r.identifier();
+    if (hogging(r)) e.mark.push_back('*');
     const int items[] = {item::moment, item::shear, item::depth, item::cover, item::web, item::flange, item::slab,
                          item::steel_compr, item::steel_tension, item::modular_ratio};
     for (std::size_t i = 0; i < std::size(items); ++i) {
@@ -92,10 +94,14 @@ SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
     return e;
 }
 
-Booklet::Booklet(std::FILE* out, Paper paper, std::string title)
-    : book_(out), paper_(paper), title_(std::move(title)), summary_(paper_size(paper).height, paper_size(paper).width)
+Booklet::Booklet(std::FILE* out, Paper paper, std::string table_name, std::string heading)
+    : book_(out),
+      paper_(paper),
+      table_name_(std::move(table_name)),
+      heading_(std::move(heading)),
+      summary_(paper_size(paper).height, paper_size(paper).width)
 {
-    book_.set_title(title_);
+    book_.set_title(heading_.empty() ? table_name_ : heading_);
 }
 
 void Booklet::start_summary_page()
@@ -104,10 +110,11 @@ void Booklet::start_summary_page()
     // Landscape: the grid's 155 columns need the long side.
     summary_ = PdfPage(portrait.height, portrait.width);
     const float left = L.margin;
+    draw_page_heading(summary_, left, portrait.height - 2.0f * L.margin, heading_);
     float y = L.margin + summary::heading_drop;
     summary_.text(left, y, Font::helvetica_bold, summary::heading_size, "RIEPILOGO");
     y += summary::name_drop;
-    summary_.text(left, y, Font::helvetica, 8.0f, title_);
+    summary_.text(left, y, Font::helvetica, 8.0f, utf8_to_windows_1252(table_name_));
     y += summary::grid_drop;
     // The column names, two words on two lines, and their units.
     for (int line = 0; line < 3; ++line) {
@@ -149,7 +156,12 @@ void Booklet::add_to_summary(const SummaryEntry& e)
         start_summary_page();
     }
     const float left = L.margin;
-    summary_.text(left, line_y_, Font::courier, summary::text_size, e.data[0]);
+    // The identifier and its mark within its slot, cut where they would
+    // run into the moment.
+    constexpr std::size_t room = summary::identifier_width - 1;
+    std::string identifier = e.data[0] + e.mark;
+    if (identifier.size() > room) identifier = e.data[0].substr(0, room - 3 - e.mark.size()) + "..." + e.mark;
+    summary_.text(left, line_y_, Font::courier, summary::text_size, identifier);
     for (std::size_t i = 1; i < e.data.size(); ++i) {
         const auto [first, second] = in_two_lines(e.data[i], summary::figure_width);
         figure_at(summary_, left, static_cast<int>(i), line_y_, first);
@@ -175,7 +187,7 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
 {
     any_hogging_ = any_hogging_ || hogging(record);
     add_to_summary(summary_entry(record, results));
-    book_.add(lay_out_page(record, results, !record.print_title().empty(), paper_), 1);
+    book_.add(lay_out_page(record, results, heading_, paper_), 1);
 }
 
 void Booklet::add_refused(const SummaryEntry& entry) { add_to_summary(entry); }

@@ -25,13 +25,17 @@ struct SummaryEntry {
     std::array<std::string, 11> data;
     std::array<std::string, result_table.size()> results;
     std::string note;
+    std::string mark;  // after the identifier: "*" for a negative moment
 };
 
 SummaryEntry summary_entry(const CaseRecord& record, const StressResults& results);
 
 class Booklet {
 public:
-    Booklet(std::FILE* out, Paper paper, std::string title);
+    // `table_name` under the summary's heading; `heading`, the job's, at
+    // the top of every page (none when empty). The document is called by
+    // the heading, else by the table's name.
+    Booklet(std::FILE* out, Paper paper, std::string table_name, std::string heading = {});
 
     // A checked case: its summary line and its page (with its print title
     // when it has one).
@@ -47,7 +51,8 @@ private:
 
     PdfBook book_;
     Paper paper_;
-    std::string title_;
+    std::string table_name_;
+    std::string heading_;
     PdfPage summary_;
     float line_y_ = 0.0f;
     bool summary_started_ = false;

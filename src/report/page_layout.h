@@ -10,13 +10,21 @@ namespace tbeam {
 
 struct PageLayout {
     float margin;          // on every side
-    float min_font_size;   // a text too long for its line is made smaller, down to this
 
     struct Block {
         float drop;        // from the line above to this baseline
         float size;        // font size
     };
-    Block title;           // the print title, when there is one
+    struct Heading {
+        float size, min_size;  // made smaller down to this before it is cut
+        float rise;            // its baseline above the top margin's line
+    };
+    Heading page_heading;  // the job's, on every page, in the top margin
+    Block title;           // the print title and the beam's name: the band, when either is there
+    float title_min_size;  // a long title is made smaller down to this, then broken
+    float title_second_line;  // from its first line's baseline
+    float beam_size;       // "Trave T5", at the band's right or alone
+    float beam_gap;        // kept between the title and the beam's name
     float after_title;
     Block heading;         // "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'"
     float after_heading;   // to the tables' headings
@@ -103,8 +111,12 @@ inline constexpr std::array<int, 9> drawing_scales{2, 5, 10, 20, 25, 50, 100, 20
 
 inline constexpr PageLayout page_layout{
     .margin = 2.0f * points_per_cm,
-    .min_font_size = 6.0f,
+    .page_heading = {8.0f, 7.0f, 14.0f},
     .title = {16.0f, 16.0f},
+    .title_min_size = 12.0f,
+    .title_second_line = 15.0f,
+    .beam_size = 12.0f,
+    .beam_gap = 12.0f,
     .after_title = 14.0f,
     .heading = {12.0f, 12.0f},
     .after_heading = 26.0f,

@@ -1,6 +1,10 @@
 #include "report/pdf_writer.h"
 
+#include "font_widths.h"
+#include "format/utf8.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +43,16 @@ const char* font_resource(Font font)
         if (f.font == font) return f.resource;
     }
     return fonts[0].resource;
+}
+
+// Above and below the baseline, in thousandths of the size: the fonts'
+// ascender and descender.
+struct Extent {
+    float ascent, descent;
+};
+Extent extent_of(Font font)
+{
+    return font == Font::courier ? Extent{0.629f, 0.157f} : Extent{0.718f, 0.207f};
 }
 
 // The file's objects, numbered by what they are; the fonts follow in the
@@ -116,8 +130,19 @@ bool PdfPage::inside(float left, float top, float right, float bottom) const
     return low_x_ >= left && high_x_ <= right && low_y_ >= top && high_y_ <= bottom;
 }
 
+float PdfPage::text_width(Font font, float size, std::string_view text)
+{
+    if (font == Font::courier) return courier_width(size, text.size());
+    const auto& widths = font == Font::helvetica ? font_widths::helvetica : font_widths::helvetica_bold;
+    unsigned thousandths = 0;
+    for (const char c : text) thousandths += widths[static_cast<unsigned char>(c)];
+    return static_cast<float>(thousandths) / 1000.0f * size;
+}
+
 void PdfPage::text(float x, float y, Font font, float size, std::string_view text)
 {
+    const Extent e = extent_of(font);
+    text_boxes_.push_back({x, y - e.ascent * size, x + text_width(font, size, text), y + e.descent * size, std::string(text)});
     put({"BT ", font_resource(font), " ", figure(size), " Tf "});
     point(x, y);
     put({"Td ", literal(text), " Tj ET\n"});
@@ -125,6 +150,8 @@ void PdfPage::text(float x, float y, Font font, float size, std::string_view tex
 
 void PdfPage::text_up(float x, float y, Font font, float size, std::string_view text)
 {
+    const Extent e = extent_of(font);
+    text_boxes_.push_back({x - e.ascent * size, y - text_width(font, size, text), x + e.descent * size, y, std::string(text)});
     // The text matrix turns the text a quarter left about its start.
     put({"BT ", font_resource(font), " ", figure(size), " Tf 0 1 -1 0 "});
     point(x, y);
@@ -133,6 +160,7 @@ void PdfPage::text_up(float x, float y, Font font, float size, std::string_view 
 
 void PdfPage::line(float x1, float y1, float x2, float y2, float width)
 {
+    segments_.push_back({x1, y1, x2, y2});
     put({figure(width), " w "});
     point(x1, y1);
     put({"m "});
@@ -150,6 +178,11 @@ void PdfPage::dashed_line(float x1, float y1, float x2, float y2, float width, f
 void PdfPage::polygon(const std::vector<std::pair<float, float>>& points, float width, float fill_grey)
 {
     if (points.empty()) return;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& [x1, y1] = points[i];
+        const auto& [x2, y2] = points[(i + 1) % points.size()];
+        segments_.push_back({x1, y1, x2, y2});
+    }
     put({figure(fill_grey), " g ", figure(width), " w "});
     point(points.front().first, points.front().second);
     content_ += "m ";
@@ -162,6 +195,11 @@ void PdfPage::polygon(const std::vector<std::pair<float, float>>& points, float 
 
 void PdfPage::dot(float x, float y, float radius)
 {
+    for (const auto& [dx1, dy1, dx2, dy2] : {std::array{-1, -1, 1, -1}, std::array{1, -1, 1, 1}, std::array{1, 1, -1, 1},
+                                             std::array{-1, 1, -1, -1}}) {
+        segments_.push_back({x + static_cast<float>(dx1) * radius, y + static_cast<float>(dy1) * radius,
+                             x + static_cast<float>(dx2) * radius, y + static_cast<float>(dy2) * radius});
+    }
     const float k = bezier_circle * radius;
     point(x + radius, y);
     content_ += "m ";
@@ -208,7 +246,47 @@ std::string stream_object(const std::string& content)
     return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
 }
 
-std::string info_object(const std::string& title) { return "<< /Title " + literal(title) + " /Producer (tbeam) >>"; }
+// A text string of the document's information: plain ASCII as a literal,
+// anything else as UTF-16BE with its byte-order mark, which every reader
+// takes (bytes that are not UTF-8 as U+FFFD).
+std::string text_string(std::string_view utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) return literal(utf8);
+    std::string out = "<FEFF";
+    auto unit = [&](unsigned u) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", u & 0xffffu);
+        out += hex;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t code = b;
+        std::size_t length = 1;
+        if (b >= 0x80) {
+            const Utf8Lead lead = utf8_lead(b);
+            bool whole = lead.continuations > 0 && i + static_cast<std::size_t>(lead.continuations) < utf8.size();
+            code = lead.bits;
+            for (int k = 1; whole && k <= lead.continuations; ++k) {
+                const auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+                whole = k == 1 ? c >= lead.low && c <= lead.high : (c & 0xc0) == 0x80;
+                code = (code << 6) | (c & 0x3f);
+            }
+            if (whole) length = static_cast<std::size_t>(lead.continuations) + 1;
+            else code = 0xfffd;
+        }
+        i += length;
+        if (code < 0x20) code = ' ';
+        if (code >= 0x10000) {
+            unit(0xd800 + ((code - 0x10000) >> 10));
+            unit(0xdc00 + ((code - 0x10000) & 0x3ff));
+        } else {
+            unit(code);
+        }
+    }
+    return out + ">";
+}
+
+std::string info_object(const std::string& title) { return "<< /Title " + text_string(title) + " /Producer (tbeam) >>"; }
 
 std::string numbered(std::size_t number, const std::string& object)
 {

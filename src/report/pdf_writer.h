@@ -18,6 +18,18 @@ namespace tbeam {
 
 enum class Font { courier, helvetica, helvetica_bold };
 
+// What a page holds, as its writer placed it, for the layout to be checked
+// against: each text's box (from its font's ascender to its descender,
+// its advance long, turned with the text) and each stroke as straight
+// segments, in the page's coordinates.
+struct TextBox {
+    float left, top, right, bottom;
+    std::string text;
+};
+struct Segment {
+    float x1, y1, x2, y2;
+};
+
 class PdfPage {
 public:
     // Points (1/72 inch); the origin is the top left corner and y grows
@@ -41,7 +53,8 @@ public:
     // A filled circle, as four Bezier quarters.
     void dot(float x, float y, float radius);
 
-    // The document's title, which viewers and print queues show for it.
+    // The document's title, which viewers and print queues show for it:
+    // UTF-8, any character.
     void set_title(std::string title) { title_ = std::move(title); }
 
     // The whole file: same page, same bytes (no dates, no random ids).
@@ -54,6 +67,12 @@ public:
 
     // The advance of text in Courier, every character the same.
     static float courier_width(float size, std::size_t characters) { return 0.6f * size * static_cast<float>(characters); }
+    // The advance of a Windows-1252 text in any of the page's fonts.
+    static float text_width(Font font, float size, std::string_view text);
+
+    const std::vector<TextBox>& text_boxes() const { return text_boxes_; }
+    // The lines, the outlines' edges and the dots' enclosing squares.
+    const std::vector<Segment>& segments() const { return segments_; }
 
 private:
     friend class PdfBook;
@@ -65,6 +84,8 @@ private:
     float height_;
     std::string content_;
     std::string title_;
+    std::vector<TextBox> text_boxes_;
+    std::vector<Segment> segments_;
     bool sound_ = true;
     float low_x_ = std::numeric_limits<float>::infinity();
     float high_x_ = -std::numeric_limits<float>::infinity();

@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include "format/italian_text.h"
 #include "format/print_format.h"
 
 
@@ -85,7 +86,8 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
     out.code({esc, 'N', 12});          // skip 12 lines over the perforation
     if (with_title) {
         out.code({esc, 'W', '1'});     // double width
-        out.text(record.print_title());
+        // Written as a printer without accents writes it.
+        out.text(as_typed(record.print_title()));
         out.code({esc, 'W', '0'});
         out.end_line();
     }

@@ -3,6 +3,7 @@
 #include "format/blanks.h"
 #include "format/print_format.h"
 #include "format/result_columns.h"
+#include "format/windows_1252.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
 #include "version.h"
@@ -21,15 +22,24 @@ namespace {
 constexpr const PageLayout& L = page_layout;
 constexpr const PageLayout::Drawing& D = page_layout.drawing;
 
-// The largest size up to `size` at which `characters` fit in `width`: exact
-// for Courier, and for Helvetica a bold average, which its capitals stay near.
-float fitted(float size, float width, std::size_t characters)
+// The largest size from `size` down to `smallest`, to the hundredth of a
+// point the page is written with, at which `text` fits in `width`; the
+// smallest when even it does not.
+float fitted(Font font, float size, float smallest, float width, std::string_view text)
 {
-    const float wanted = PdfPage::courier_width(1.0f, characters);
+    const float wanted = PdfPage::text_width(font, 1.0f, text);
     if (wanted * size <= width) return size;
-    // Down to the hundredth of a point the page is written with.
-    const float fits = static_cast<float>(static_cast<int>(width / wanted * 100.0f)) / 100.0f;
-    return std::max(fits, L.min_font_size);
+    const float fits = std::floor(width / wanted * 100.0f) / 100.0f;
+    return std::max(fits, smallest);
+}
+
+// The longest start of `text` that fits in `width` at `size` with "..."
+// after it; the text itself when it fits whole.
+std::string cut_to(Font font, float size, float width, std::string text)
+{
+    if (PdfPage::text_width(font, size, text) <= width) return text;
+    while (!text.empty() && PdfPage::text_width(font, size, text + "...") > width) text.pop_back();
+    return text + "...";
 }
 
 // The figures as the screen shows them: the data in free format, the
@@ -435,6 +445,61 @@ std::string document_title(const CaseRecord& r)
     return r.identifier().empty() ? "tbeam" : "tbeam " + r.identifier();
 }
 
+// The job's heading, in small type in the top margin: one line, made
+// smaller down to its least size, then cut.
+void heading_line(PdfPage& page, float left, float width, std::string_view heading)
+{
+    if (heading.empty()) return;
+    const std::string text = utf8_to_windows_1252(heading);
+    const float size = fitted(Font::helvetica, L.page_heading.size, L.page_heading.min_size, width, text);
+    page.text(left, L.margin - L.page_heading.rise, Font::helvetica, size, cut_to(Font::helvetica, size, width, text));
+}
+
+// The print title and the beam's name on one band, the name at the right;
+// the name alone without a title. A title too long for its room is made
+// smaller down to its least size, then broken at its last blank that fits
+// onto a second line, which is cut if it still does not fit. Returns the
+// baseline of the band's last line; `y` when there is no band.
+float draw_title_band(PdfPage& page, float left, float width, float y, const CaseRecord& r)
+{
+    const std::string title = utf8_to_windows_1252(r.print_title());
+    const std::string beam = r.identifier().empty() ? std::string() : "Trave " + r.identifier();
+    if (title.empty() && beam.empty()) return y;
+    y += L.title.drop;
+    if (title.empty()) {
+        page.text(left, y, Font::helvetica_bold, L.beam_size, beam);
+        return y;
+    }
+    float room = width;
+    if (!beam.empty()) {
+        const float beam_width = PdfPage::text_width(Font::helvetica_bold, L.beam_size, beam);
+        page.text(left + width - beam_width, y, Font::helvetica_bold, L.beam_size, beam);
+        room -= beam_width + L.beam_gap;
+    }
+    const float size = fitted(Font::helvetica_bold, L.title.size, L.title_min_size, room, title);
+    std::string first = title;
+    std::string second;
+    if (PdfPage::text_width(Font::helvetica_bold, size, title) > room) {
+        std::size_t blank = title.rfind(' ');
+        while (blank != std::string::npos && blank > 0
+               && PdfPage::text_width(Font::helvetica_bold, size, title.substr(0, blank)) > room) {
+            blank = title.rfind(' ', blank - 1);
+        }
+        if (blank == std::string::npos || blank == 0) {
+            first = cut_to(Font::helvetica_bold, size, room, title);
+        } else {
+            first = title.substr(0, blank);
+            second = cut_to(Font::helvetica_bold, size, width, title.substr(title.find_first_not_of(' ', blank)));
+        }
+    }
+    page.text(left, y, Font::helvetica_bold, size, first);
+    if (!second.empty()) {
+        y += L.title_second_line;
+        page.text(left, y, Font::helvetica_bold, size, second);
+    }
+    return y;
+}
+
 }  // namespace
 
 bool drawable(const CaseRecord& record, const StressResults& results)
@@ -451,12 +516,17 @@ bool drawable(const CaseRecord& record, const StressResults& results)
     return results.x > 0.0f;
 }
 
-std::string build_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper)
+void draw_page_heading(PdfPage& page, float left, float width, std::string_view heading)
 {
-    return lay_out_page(record, results, with_title, paper).document();
+    heading_line(page, left, width, heading);
 }
 
-PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper)
+std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper)
+{
+    return lay_out_page(record, results, heading, paper).document();
+}
+
+PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper)
 {
     const PaperSize size = paper_size(paper);
     PdfPage page(size.width, size.height);
@@ -464,13 +534,10 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, boo
     const float left = L.margin;
     const float width = size.width - 2.0f * L.margin;
 
+    heading_line(page, left, width, heading);
     float y = L.margin;
-    if (with_title) {
-        y += L.title.drop;
-        const std::string& title = record.print_title();
-        page.text(left, y, Font::helvetica_bold, fitted(L.title.size, width, title.size()), title);
-        y += L.after_title;
-    }
+    const float band = draw_title_band(page, left, width, y, record);
+    if (band != y) y = band + L.after_title;
     y += L.heading.drop;
     page.text(left, y, Font::helvetica_bold, L.heading.size, "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'");
     y += L.after_heading;

@@ -9,13 +9,21 @@
 #include "report/pdf_writer.h"
 
 #include <string>
+#include <string_view>
 
 namespace tbeam {
 
-// A PDF document of one page. The title goes on it when `with_title`.
-std::string build_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper);
+// A PDF document of one page: the job's `heading` at its top (none when
+// empty), the case's print title and the beam's name, the data, the
+// results and the drawing. Texts are UTF-8; the page shows what its
+// fonts have of them.
+std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper);
 // The same page, to be a page of a book.
-PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, bool with_title, Paper paper);
+PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper);
+
+// The job's heading in the top margin of a page `width` wide between its
+// margins, from `left`: one line, made smaller, then cut.
+void draw_page_heading(PdfPage& page, float left, float width, std::string_view heading);
 
 // Whether the section can be drawn: every result finite, every dimension
 // (h, h', b, B, d) positive.

@@ -268,7 +268,9 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
         return c;
     }
     c.record.set_identifier(std::move(identifier));
-    if (const auto title = columns.title()) c.record.set_print_title(as_typed(row.utf8(*title)));
+    // The title as the table has it: the page shows what its fonts have of
+    // it, and the table gets it back unchanged.
+    if (const auto title = columns.title()) c.record.set_print_title(row.utf8(*title));
 
     auto reading = [&](std::size_t cell) { return read_cell_number(cell_text(cell), mark); };
     auto number = [&](const CellNumber& r, std::size_t cell, std::string_view name) -> std::optional<float> {

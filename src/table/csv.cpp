@@ -12,26 +12,6 @@ namespace tbeam::table {
 
 namespace {
 
-// Windows-1252's 0x80 to 0x9F; the rest of the upper half is Latin-1.
-constexpr char32_t cp1252_high[32] = {
-    0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
-    0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178,
-};
-
-void put_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
-
 // The delimiter of a header line: ; if it has one outside quotes, else a
 // tab, else a comma.
 char delimiter_of(std::string_view line)
@@ -77,21 +57,6 @@ bool valid_utf8(std::string_view s)
         i += static_cast<std::size_t>(length);
     }
     return true;
-}
-
-std::string windows_1252_to_utf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else {
-            put_utf8(out, b < 0xa0 ? cp1252_high[b - 0x80] : static_cast<char32_t>(b));
-        }
-    }
-    return out;
 }
 
 std::string Record::utf8(std::size_t cell) const

@@ -5,6 +5,8 @@
 // any length streams through.
 #pragma once
 
+#include "format/windows_1252.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -121,6 +123,6 @@ std::string csv_cell(std::string_view text, char delimiter);
 void append_cell(std::string& out, std::string_view text, char delimiter);
 
 bool valid_utf8(std::string_view bytes);
-std::string windows_1252_to_utf8(std::string_view bytes);
+using tbeam::windows_1252_to_utf8;
 
 }  // namespace tbeam::table

@@ -103,7 +103,7 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
             changes.push_back({*n_column, unambiguous(shortest(n, mark), table_mark)});
         }
     }
-    if (title_at && as_typed(text_of(*title_at)) != record.print_title()) changes.push_back({*title_at, record.print_title()});
+    if (title_at && text_of(*title_at) != record.print_title()) changes.push_back({*title_at, record.print_title()});
     const auto cells = result_cells(&results, std::string(bending_remark(record)), mark);
     for (std::size_t i = 0; i < results_at.size(); ++i) changes.push_back({results_at[i], cells[i]});
     return changes;
