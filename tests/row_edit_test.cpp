@@ -104,6 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;" + results_names + "\r\n\"T1\";\"Citt\xe0;\r\nalta\";300;900;18;2;10;40;4;1;3;;" +
                      results_comma + "\r\nCitt\xe0;x;1;1;1;1;1;1;1;1;1;;;;;;;;\r\n"},
+        // A title read from the table, accents and all, goes back as it was,
+        // in the table's own character set.
+        EditCase{"AnAccentedTitleAsReadStaysByteForByte",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;;Vano scala \u00e0 la fa\u00e7ade \u2013 n\u00b03\r\n",
+                 "Vano scala \u00e0 la fa\u00e7ade \u2013 n\u00b03",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";Vano scala \u00e0 la fa\u00e7ade \u2013 n\u00b03\r\n"},
+        EditCase{"AWindows1252TitleAsReadStaysByteForByte",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;;Citt\xe0 \x96 alta\r\n",
+                 "Citt\u00e0 \u2013 alta",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";Citt\xe0 \x96 alta\r\n"},
         EditCase{"AnIdentifierCellWithBlanksIsTheCases", header_n + "\r\n T1 ;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n", "",
                  header_n + "\r\n T1 ;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\n"},
         EditCase{"NoTableYet", "", "",
