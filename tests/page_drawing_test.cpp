@@ -172,6 +172,95 @@ TEST(PageDrawing, ANegativeMomentWithoutTopSteelSaysSoInPlaceOfTheDrawing)
     EXPECT_NE(page.text_starting("Momento negativo senza armatura superiore"), nullptr);
 }
 
+// No text of the page overlaps another, nor does a line of the drawing
+// cross a text, over sections that crowd the page each in its own way: by
+// the boxes and segments the writer placed.
+struct CrowdedCase {
+    std::string name;
+    std::vector<float> section;  // Mf (kg*cm), h, h', b, B, d, Af', Af, T
+    int denominator;             // the scale it is drawn at
+    friend void PrintTo(const CrowdedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CrowdedPage : public ::testing::TestWithParam<CrowdedCase> {};
+
+bool overlap(const TextBox& a, const TextBox& b)
+{
+    constexpr float touch = 0.01f;  // the page's own rounding
+    return a.left < b.right - touch && b.left < a.right - touch && a.top < b.bottom - touch && b.top < a.bottom - touch;
+}
+
+// Whether a segment passes through a box's inside (Liang-Barsky).
+bool crosses(const Segment& s, const TextBox& box)
+{
+    constexpr float touch = 0.01f;
+    const float left = box.left + touch, right = box.right - touch, top = box.top + touch, bottom = box.bottom - touch;
+    float t0 = 0, t1 = 1;
+    const float dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    for (const auto& [p, q] : {std::pair{-dx, s.x1 - left}, std::pair{dx, right - s.x1}, std::pair{-dy, s.y1 - top},
+                               std::pair{dy, bottom - s.y1}}) {
+        if (p == 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const float t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+TEST_P(CrowdedPage, NoTextOverlapsATextOrALine)
+{
+    CaseRecord r;
+    r.set_identifier("T12");
+    r.set_print_title("Trave di bordo del solaio di copertura, lato nord, campata P12-P13");
+    for (int i = 0; i <= item::shear; ++i) r.set(i, GetParam().section[static_cast<std::size_t>(i)]);
+    const PdfPage page = lay_out_page(r, check(r), "Edificio scolastico - ing. Rossi", Paper::a4);
+    const auto& texts = page.text_boxes();
+    const TextBox* scale = nullptr;
+    for (const TextBox& t : texts) {
+        if (t.text.starts_with("scala")) scale = &t;
+    }
+    ASSERT_NE(scale, nullptr) << "drawn";
+    EXPECT_EQ(scale->text, "scala 1:" + std::to_string(GetParam().denominator));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            EXPECT_FALSE(overlap(texts[i], texts[j])) << "'" << texts[i].text << "' and '" << texts[j].text << "'";
+        }
+        for (const Segment& s : page.segments()) {
+            EXPECT_FALSE(crosses(s, texts[i])) << "'" << texts[i].text << "' crossed by " << s.x1 << "," << s.y1 << " - "
+                                                << s.x2 << "," << s.y2;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PageDrawing, CrowdedPage,
+    ::testing::Values(
+        // A thin cover and a thick slab at 1:20: the cover's figure once
+        // stood over the heading.
+        CrowdedCase{"ThinCoverThickSlab", {200000, 46, 3.5f, 30, 100, 12, 4, 10, 5000}, 20},
+        CrowdedCase{"TheTypicalBeam", {30000, 18, 2, 10, 40, 4, 1, 3, 900}, 5},
+        CrowdedCase{"TheLargestScale", {500, 8, 1, 4, 12, 2, 0.5f, 1, 100}, 2},
+        CrowdedCase{"TheSmallestScale", {4.5e8f, 400, 8, 60, 3000, 25, 200, 900, 1.5e6f}, 500},
+        CrowdedCase{"AWideThinFlange", {2.5e6f, 60, 3, 8, 250, 5, 4, 30, 12000}, 50},
+        CrowdedCase{"NarrowFlangeAtASmallScale", {5e6f, 300, 4, 10, 10, 0.5f, 2, 40, 50000}, 25},
+        CrowdedCase{"ANegativeMoment", {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500}, 5}),
+    [](const auto& info) { return info.param.name; });
+
+// A section no scale fits says so where its drawing would be.
+TEST(PageDrawing, ASectionTooLargeForEveryScaleSaysSo)
+{
+    CaseRecord r = case_with_cover(2);
+    r.set(item::flange, 20000);
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+    EXPECT_EQ(page.text_starting("scala"), nullptr);
+    EXPECT_NE(page.text_starting("SEZIONE"), nullptr);
+    EXPECT_NE(page.text_starting("sezione troppo grande per il disegno"), nullptr);
+}
+
 struct LabelCase {
     std::string name;
     float cover;
@@ -260,8 +349,8 @@ struct ScaleCase {
 class DrawingScale : public ::testing::TestWithParam<ScaleCase> {};
 
 // The section at the largest round scale that fits its box, the scale
-// written under it; a section no scale fits is not drawn and the tables
-// stand alone.
+// written under it; a section no scale fits is not drawn, and the page
+// says so.
 TEST_P(DrawingScale, IsTheLargestRoundOneThatFits)
 {
     CaseRecord r = case_with_cover(2);
@@ -273,7 +362,7 @@ TEST_P(DrawingScale, IsTheLargestRoundOneThatFits)
     const int n = GetParam().denominator;
     if (n == 0) {
         EXPECT_EQ(page.text_starting("scala"), nullptr);
-        EXPECT_EQ(page.text_starting("SEZIONE"), nullptr);
+        EXPECT_NE(page.text_starting("sezione troppo grande per il disegno"), nullptr);
         EXPECT_TRUE(page.paths.empty());
         EXPECT_NE(page.text_starting("SIGMA cls = "), nullptr) << "the results table";
         return;
@@ -307,8 +396,8 @@ TEST(PageDrawing, EachDimensionHasItsLineTicksAndFigure)
     EXPECT_LT(page.text_starting("B = 40")->y, f.y_at(0));
     EXPECT_GT(page.text_starting("b = 10")->y, f.y_at(r.get(item::depth) + r.get(item::cover)));
     float previous_x = 1e9f;
-    // Left of the outline, read upwards, the shortest nearest.
-    for (const char* figure : {"h' = 2", "d = 4", "h = 18"}) {
+    // Left of the outline, read upwards, the longest nearest.
+    for (const char* figure : {"h = 18", "d = 4", "h' = 2"}) {
         const auto* t = page.text_starting(figure);
         ASSERT_NE(t, nullptr) << figure;
         EXPECT_TRUE(t->upwards) << figure;

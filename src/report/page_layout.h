@@ -62,6 +62,7 @@ struct PageLayout {
         float dimension_spacing;
         float dimension_size;
         float dimension_text_gap;   // between a dimension line and its figure
+        float label_clearance;      // kept free between a figure and a tick
         float dimension_width;
         float tick;
         float extension_gap;        // left free between the outline and an extension line
@@ -135,6 +136,7 @@ inline constexpr PageLayout page_layout{
             .dimension_spacing = 12.0f,
             .dimension_size = 7.0f,
             .dimension_text_gap = 2.5f,
+            .label_clearance = 1.0f,
             .dimension_width = 0.5f,
             .tick = 5.0f,
             .extension_gap = 2.0f,

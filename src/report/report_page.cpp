@@ -153,6 +153,58 @@ std::vector<Depth> dimensioned_depths(const CaseRecord& r)
     return depths;
 }
 
+std::string named(const char* symbol, float value) { return std::string(symbol) + " = " + data_figure(value); }
+
+// The vertical dimensions at a scale, from the outline outwards, the
+// longest nearest it: a column then meets no line but its own below the
+// end of its line, and the outer, shorter dimensions' extension lines
+// cross the inner ones only near the top. Each figure stands along its own
+// line where the line is free, clear of its ticks and of the lines that
+// cross its column; a figure longer than that continues the line past its
+// lower end, where nothing crosses it.
+struct VerticalDimension {
+    Depth depth;
+    std::string text;
+    float from;  // the figure's extent along its column, in points below the top fibre
+    float to;
+};
+
+float dimension_clearance() { return D.tick / 2.0f + D.label_clearance; }
+
+std::vector<VerticalDimension> vertical_dimensions(const CaseRecord& r, float scale)
+{
+    std::vector<Depth> depths = dimensioned_depths(r);
+    std::stable_sort(depths.begin(), depths.end(), [](const Depth& a, const Depth& b) { return a.value > b.value; });
+    std::vector<VerticalDimension> dimensions;
+    const float clear = dimension_clearance();
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+        std::string text = named(depths[i].symbol, depths[i].value);
+        const float length = PdfPage::courier_width(D.dimension_size, text.size());
+        // The outer dimensions are the shorter ones: their lower extension
+        // lines cross this column down to the deepest of them.
+        float crossed = 0.0f;
+        for (std::size_t j = i + 1; j < depths.size(); ++j) crossed = std::max(crossed, depths[j].value * scale);
+        const float end = depths[i].value * scale;
+        const float from = crossed + clear;
+        const float to = end - clear;
+        if (length <= to - from) {
+            const float middle = (from + to) / 2.0f;
+            dimensions.push_back({depths[i], std::move(text), middle - length / 2.0f, middle + length / 2.0f});
+        } else {
+            dimensions.push_back({depths[i], std::move(text), end + clear, end + clear + length});
+        }
+    }
+    return dimensions;
+}
+
+// How far below the top fibre the lowest figure of the dimensions reaches.
+float dimensions_reach(const std::vector<VerticalDimension>& dimensions)
+{
+    float lowest = 0.0f;
+    for (const VerticalDimension& v : dimensions) lowest = std::max(lowest, v.to);
+    return lowest;
+}
+
 // Where the moment puts the compression, as depths below the top fibre:
 // the compressed edge, the neutral axis and the steel in tension. A
 // negative moment compresses the bottom edge, X above it, and the top
@@ -214,7 +266,10 @@ std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& 
     const float deepest = std::max(section_bottom(r), bending(r, s).neutral_axis);
     for (const int n : drawing_scales) {
         const float scale = points_per_cm / static_cast<float>(n);
-        if (widest(r) * scale <= across && deepest * scale <= down) {
+        // A dimension's figure may continue its line down into the room
+        // below the section.
+        const float figures = dimensions_reach(vertical_dimensions(r, scale));
+        if (widest(r) * scale <= across && deepest * scale <= down && figures <= down + room_below) {
             const float centre = left + room_left + across / 2.0f;
             return SectionFrame{left, width, top + room_above, centre, scale, n};
         }
@@ -262,31 +317,32 @@ void horizontal_dimension(PdfPage& page, float x1, float x2, float y, float from
         tick(page, x, y);
     }
     page.line(x1, y, x2, y, D.dimension_width);
-    const float text_x = (x1 + x2) / 2.0f - PdfPage::courier_width(D.dimension_size, text.size()) / 2.0f;
+    // Over the middle of the line, clear of its ticks; past its right end
+    // when longer than that.
+    const float length = PdfPage::courier_width(D.dimension_size, text.size());
+    const float clear = dimension_clearance();
+    const float text_x = length <= x2 - x1 - 2.0f * clear ? (x1 + x2 - length) / 2.0f : x2 + clear;
     const float baseline = above ? y - D.dimension_text_gap : y + D.dimension_size + D.dimension_text_gap;
     page.text(text_x, baseline, Font::courier, D.dimension_size, text);
 }
 
 // A vertical dimension from `y1` down to `y2` at `x`, left of the outline,
-// its extension lines from the outline's edge at each end, its figure
-// along the line, at its left.
-void vertical_dimension(PdfPage& page, float x, float y1, float y2, float edge1, float edge2, const std::string& text)
+// its extension lines from the outline's edge at each end; its figure at
+// the left of the column, read upwards, its start at `figure_to`.
+void vertical_dimension(PdfPage& page, float x, float y1, float y2, float edge1, float edge2, const std::string& text,
+                        float figure_to)
 {
     for (const auto& [y, edge] : {std::pair{y1, edge1}, std::pair{y2, edge2}}) {
         page.line(edge - D.extension_gap, y, x - D.extension_overrun, y, D.dimension_width);
         tick(page, x, y);
     }
     page.line(x, y1, x, y2, D.dimension_width);
-    // Along the middle of the line; above its top end when longer than the
-    // line, where nothing else stands.
-    const float length = PdfPage::courier_width(D.dimension_size, text.size());
-    const float start = length <= y2 - y1 ? (y1 + y2 + length) / 2.0f : y1 - D.extension_overrun - 1.0f;
-    page.text_up(x - D.dimension_text_gap, start, Font::courier, D.dimension_size, text);
+    page.text_up(x - D.dimension_text_gap, figure_to, Font::courier, D.dimension_size, text);
 }
 
-// B over the flange, b under the web; d, h' and h at the left, the
-// shortest nearest the outline so that no extension line crosses another
-// dimension; the scale under it all. Returns the lowest baseline written.
+// B over the flange, b under the web; d, h' and h (and H) at the left, in
+// the order `vertical_dimensions` gives; the scale under it all. Returns
+// the lowest point written.
 float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
 {
     const float b = r.get(item::web);
@@ -294,29 +350,27 @@ float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
     const float d = r.get(item::slab);
     const float top = f.y_at(0.0f);
     const float bottom = f.y_at(section_bottom(r));
-    auto named = [](const char* symbol, float value) { return std::string(symbol) + " = " + data_figure(value); };
-
     horizontal_dimension(page, f.x_at(-bf / 2.0f), f.x_at(bf / 2.0f), top - D.dimension_offset, top, true,
                          named("B", bf));
     const float lower = bottom + D.dimension_offset;
     horizontal_dimension(page, f.x_at(-b / 2.0f), f.x_at(b / 2.0f), lower, bottom, false, named("b", b));
 
-    std::vector<Depth> depths = dimensioned_depths(r);
-    std::stable_sort(depths.begin(), depths.end(), [](const Depth& a, const Depth& b) { return a.value < b.value; });
+    const std::vector<VerticalDimension> dimensions = vertical_dimensions(r, f.scale);
     // The outline's left edge at a depth: the flange's within the slab.
     auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
     const float outer_edge = f.x_at(-widest(r) / 2.0f);
-    for (std::size_t i = 0; i < depths.size(); ++i) {
+    for (std::size_t i = 0; i < dimensions.size(); ++i) {
+        const VerticalDimension& v = dimensions[i];
         const float x = outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing;
-        vertical_dimension(page, x, top, f.y_at(depths[i].value), outer_edge, edge_at(depths[i].value),
-                           named(depths[i].symbol, depths[i].value));
+        vertical_dimension(page, x, top, f.y_at(v.depth.value), outer_edge, edge_at(v.depth.value), v.text, top + v.to);
     }
+    const float lowest = top + dimensions_reach(dimensions);
 
     const std::string scale = "scala 1:" + std::to_string(f.denominator);
     const float scale_y = lower + D.dimension_size + D.dimension_text_gap + D.scale_drop;
     page.text(f.centre - PdfPage::courier_width(D.scale_size, scale.size()) / 2.0f, scale_y, Font::courier, D.scale_size,
               scale);
-    return scale_y;
+    return std::max(scale_y, lowest);
 }
 
 // Two dots for each layer of steel at its depth, a quarter of the web in
@@ -564,6 +618,9 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std
             page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
                       "DIAGRAMMA DELLE TENSIONI");
             draw_section(page, *frame, record, results);
+        } else {
+            page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
+            page.text(left, box_top, Font::helvetica, L.tables.text_size, "sezione troppo grande per il disegno");
         }
     }
     // Without the drawing, the note of a negative moment under the tables.
