@@ -165,6 +165,25 @@ TEST(DialogueStore, AStoredTitlePrintsOnTheFirstReportUnasked)
     EXPECT_EQ(s.printer.jobs[1].second, testing::later_report);
 }
 
+// A title read from a table keeps its characters: the page shows them,
+// the dot-matrix report writes them as a printer without accents does,
+// and the case goes back with the title as it was read.
+TEST(DialogueStore, AStoredTitleKeepsItsCharactersOnThePageAndIsWrittenPlainOnTheDotMatrix)
+{
+    Session s;
+    CaseRecord r = typical_record();
+    r.set_print_title("Vano scala \u00e0 la fa\u00e7ade \u2013 n\u00b03");
+    s.store.cases["T1"] = r;
+    s.keys.lines({"T1", "11", "0", "300", "13"});
+    s.dialogue.run();
+    ASSERT_EQ(s.printer.jobs.size(), 1u);
+    EXPECT_NE(s.printer.jobs[0].second.find("\x1bW1Vano scala a' la faade  n3\x1bW0"), std::string::npos)
+        << s.printer.jobs[0].second;
+    ASSERT_EQ(s.printer.pages.size(), 1u);
+    EXPECT_NE(s.printer.pages[0].find("(Vano scala \\340 la fa\\347ade \\226 n\\2603) Tj"), std::string::npos);
+    EXPECT_EQ(s.store.cases["T1"].print_title(), r.print_title());
+}
+
 TEST(DialogueStore, ATitleTypedIsKept)
 {
     Session s;

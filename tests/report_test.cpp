@@ -102,6 +102,17 @@ TEST(Report, AJobWithoutATitleIsNamedByTheBeam)
     EXPECT_EQ(run.printer.jobs[0].first, "tbeam T1");
 }
 
+// The job's heading, given to the program, on every printed page.
+TEST(Report, ThePrintedPageCarriesTheJobsHeading)
+{
+    Session run;
+    run.dialogue.set_page_heading("Scuola \u00abVerdi\u00bb");
+    run.keys.lines({"11", "Solaio 2", "11"});
+    run.dialogue.run();
+    ASSERT_EQ(run.printer.pages.size(), 2u);
+    for (const std::string& page : run.printer.pages) EXPECT_NE(page.find("(Scuola \\253Verdi\\273) Tj"), std::string::npos);
+}
+
 // A negative moment: the steel in tension is the top one, and one more
 // condensed line says which edge is compressed and the height taken.
 TEST(Report, ANegativeMomentPrintsTheTopSteelAndSaysTheBottomEdgeIsCompressed)

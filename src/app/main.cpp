@@ -49,6 +49,8 @@ constexpr const char* help_body =
     "-o RISULTATI     la scrive invece nel file RISULTATI, intero o per niente.\n"
     "--pdf FASCICOLO  scrive anche il fascicolo di calcolo: il riepilogo, poi\n"
     "                 la pagina di ogni caso verificato.\n"
+    "--intestazione TESTO  in cima a ogni pagina stampata e del fascicolo\n"
+    "                 (l'edificio, il progettista): con ogni forma.\n"
     "Uscita: 0 tutto verificato (e salvato), 1 una riga rifiutata, un caso non\n"
     "salvato o un file non letto o non scritto, 2 argomenti non previsti.\n";
 
