@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.set_identifier(std::string(text, id_length));
     record.set_print_title(std::string(text + id_length, size - values - 2 - id_length));
 
-    const std::string pdf = build_page(record, check(record), (flags & 1) != 0, (flags & 2) != 0 ? Paper::letter : Paper::a4);
+    // The same bytes as the job's heading, when the flag says so.
+    const std::string heading = (flags & 1) != 0 ? record.print_title() : std::string();
+    const std::string pdf = build_page(record, check(record), heading, (flags & 2) != 0 ? Paper::letter : Paper::a4);
     if (pdf.empty()) std::abort();
 
     // The operators the page's writer uses.
