@@ -1,0 +1,259 @@
+#include "analysis/verification.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tbeam {
+
+namespace {
+
+constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+struct MethodName {
+    std::string_view name;
+    Method method;
+};
+constexpr std::array<MethodName, 3> methods{{
+    {"TA", Method::allowable_stress},
+    {"SLE-RARA", Method::characteristic},
+    {"SLE-QP", Method::quasi_permanent},
+}};
+
+// NTC 2018 Tab. 4.1.I and EN 206: fck / Rck, N/mm2.
+struct ConcreteClass {
+    std::string_view name;
+    int fck;
+    int rck;
+};
+constexpr std::array<ConcreteClass, 17> classes{{
+    {"C8/10", 8, 10},     {"C12/15", 12, 15},   {"C16/20", 16, 20},   {"C20/25", 20, 25},   {"C25/30", 25, 30},
+    {"C28/35", 28, 35},   {"C30/37", 30, 37},   {"C32/40", 32, 40},   {"C35/45", 35, 45},   {"C40/50", 40, 50},
+    {"C45/55", 45, 55},   {"C50/60", 50, 60},   {"C55/67", 55, 67},   {"C60/75", 60, 75},   {"C70/85", 70, 85},
+    {"C80/95", 80, 95},   {"C90/105", 90, 105},
+}};
+
+// fyk in N/mm2; the allowable stress of the DM of 1992 in kg/cm2, 0 for
+// the steels it does not know.
+struct SteelGrade {
+    std::string_view name;
+    int fyk;
+    int allowable;
+};
+constexpr std::array<SteelGrade, 6> steels{{
+    {"B450C", 450, 0},
+    {"B450A", 450, 0},
+    {"FeB44k", 430, 2600},
+    {"FeB38k", 375, 2200},
+    {"FeB32k", 315, 1600},
+    {"FeB22k", 215, 1200},
+}};
+
+// The Rck of the designs of that time, in kg/cm2, written after "Rck".
+constexpr double least_rck = 150.0;
+
+std::string_view trimmed(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// "Rck250", "Rck 250", "Rck 262,5": the number, or nothing when the name
+// is not of that form.
+std::optional<double> rck_of(std::string_view name, std::string& digits)
+{
+    if (name.size() < 4 || !same_name(name.substr(0, 3), "Rck")) return std::nullopt;
+    std::string_view rest = trimmed(name.substr(3));
+    digits.clear();
+    bool point = false;
+    for (const char c : rest) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else if ((c == '.' || c == ',') && !point && !digits.empty()) {
+            digits += '.';
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty() || digits.back() == '.') return std::nullopt;
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+template <class Table>
+std::string names_of(const Table& table)
+{
+    std::string out;
+    for (const auto& entry : table) {
+        if (!out.empty()) out += ", ";
+        out += entry.name;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Verification::applied() const
+{
+    std::string text;
+    for (const MethodName& m : methods) {
+        if (m.method == method) text = m.name;
+    }
+    text += ' ';
+    text += concrete.name;
+    if (steel) {
+        text += ' ';
+        text += steel->name;
+    }
+    return text;
+}
+
+VerificationRequest merged(const VerificationRequest& row, const VerificationRequest& run)
+{
+    auto pick = [](const std::string& own, const std::string& fallback) {
+        return trimmed(own).empty() ? fallback : own;
+    };
+    return {pick(row.method, run.method), pick(row.concrete, run.concrete), pick(row.steel, run.steel)};
+}
+
+std::string accepted_methods() { return names_of(methods); }
+std::string accepted_concretes() { return names_of(classes) + " o Rck seguito da Rck in kg/cm2 (Rck250)"; }
+std::string accepted_steels() { return names_of(steels); }
+
+Resolved resolve(const VerificationRequest& request)
+{
+    const std::string_view method_name = trimmed(request.method);
+    const std::string_view concrete_name = trimmed(request.concrete);
+    const std::string_view steel_name = trimmed(request.steel);
+    if (method_name.empty()) return {};
+
+    const MethodName* method = nullptr;
+    for (const MethodName& m : methods) {
+        if (same_name(m.name, method_name)) method = &m;
+    }
+    if (method == nullptr) return {std::nullopt, "VERIFICA '" + std::string(method_name) + "' sconosciuta"};
+
+    std::optional<Concrete> concrete;
+    if (!concrete_name.empty()) {
+        for (const ConcreteClass& c : classes) {
+            if (same_name(c.name, concrete_name)) {
+                concrete = Concrete{std::string(c.name), c.rck * kgcm2_per_nmm2, c.fck * kgcm2_per_nmm2};
+            }
+        }
+        std::string digits;
+        if (const auto rck = rck_of(concrete_name, digits); !concrete && rck) {
+            if (*rck < least_rck) return {std::nullopt, "Rck minore di 150"};
+            // NTC 11.2.10.1: fck = 0.83 Rck.
+            concrete = Concrete{"Rck" + digits, *rck, 0.83 * *rck};
+        }
+        if (!concrete) return {std::nullopt, "CLS '" + std::string(concrete_name) + "' sconosciuta"};
+    }
+    std::optional<Steel> steel;
+    if (!steel_name.empty()) {
+        for (const SteelGrade& s : steels) {
+            if (same_name(s.name, steel_name)) steel = Steel{std::string(s.name), s.fyk * kgcm2_per_nmm2, static_cast<double>(s.allowable)};
+        }
+        if (!steel) return {std::nullopt, "ACCIAIO '" + std::string(steel_name) + "' sconosciuto"};
+    }
+    if (!concrete) return {std::nullopt, "manca la classe del calcestruzzo"};
+    if (method->method == Method::quasi_permanent) {
+        // The steel is not judged under the quasi-permanent combination.
+        return {Verification{method->method, *concrete, std::nullopt}, {}};
+    }
+    if (!steel) return {std::nullopt, "manca l'acciaio"};
+    if (method->method == Method::allowable_stress && steel->allowable == 0.0) {
+        return {std::nullopt, "acciaio " + steel->name + ": nessuna tensione ammissibile nel DM 14/02/1992"};
+    }
+    return {Verification{method->method, *concrete, steel}, {}};
+}
+
+Judgement judge(const Verification& v, const StressResults& s)
+{
+    Judgement j{};
+    j.concrete_limit = j.steel_limit = j.tau_c0 = j.tau_c1 = none;
+    j.concrete_ratio = j.top_steel_ratio = j.bottom_steel_ratio = j.shear_ratio = j.tau = none;
+    // Each limit worked out in double and held in single precision.
+    const double rck = v.concrete.rck;
+    switch (v.method) {
+    case Method::allowable_stress:
+        j.concrete_limit = static_cast<float>(60.0 + (rck - 150.0) / 4.0);
+        j.tau_c0 = static_cast<float>(4.0 + (rck - 150.0) / 75.0);
+        j.tau_c1 = static_cast<float>(14.0 + (rck - 150.0) / 35.0);
+        j.steel_limit = static_cast<float>(v.steel->allowable);
+        break;
+    case Method::characteristic:
+        j.concrete_limit = static_cast<float>(0.60 * v.concrete.fck);
+        j.steel_limit = static_cast<float>(0.80 * v.steel->fyk);
+        break;
+    case Method::quasi_permanent:
+        j.concrete_limit = static_cast<float>(0.45 * v.concrete.fck);
+        break;
+    }
+
+    bool assessable = is_valid(s.sigma_cls);
+    j.concrete_ratio = s.sigma_cls / j.concrete_limit;
+    j.concrete_over = j.concrete_ratio > 1.0f;
+    float largest = j.concrete_ratio;
+    if (v.method != Method::quasi_permanent) {
+        // Either layer's steel, in tension or compressed.
+        assessable = assessable && is_valid(s.sigma_af_prime) && is_valid(s.sigma_af);
+        j.top_steel_ratio = std::fabs(s.sigma_af_prime) / j.steel_limit;
+        j.bottom_steel_ratio = std::fabs(s.sigma_af) / j.steel_limit;
+        j.top_steel_over = j.top_steel_ratio > 1.0f;
+        j.bottom_steel_over = j.bottom_steel_ratio > 1.0f;
+        largest = std::max({largest, j.top_steel_ratio, j.bottom_steel_ratio});
+    }
+    if (v.method == Method::allowable_stress) {
+        assessable = assessable && is_valid(s.tau_z);
+        j.tau = std::fabs(s.tau_z);
+        j.shear_ratio = j.tau / j.tau_c1;
+        j.shear_over = j.tau > j.tau_c1;
+        j.shear_band = j.tau > j.tau_c0 && j.tau <= j.tau_c1;
+        largest = std::max(largest, j.shear_ratio);
+    }
+    j.utilisation = assessable ? largest : none;
+
+    const bool bending_holds = !j.concrete_over && !j.top_steel_over && !j.bottom_steel_over;
+    if (!assessable) {
+        j.verdict = Judgement::Verdict::not_assessable;
+    } else if (bending_holds && !j.shear_over) {
+        j.verdict = j.shear_band ? Judgement::Verdict::shear_reinforcement : Judgement::Verdict::verified;
+    } else {
+        j.verdict = Judgement::Verdict::not_verified;
+    }
+    return j;
+}
+
+std::string Judgement::verdict_text() const
+{
+    switch (verdict) {
+    case Verdict::verified: return "VERIFICATA";
+    case Verdict::shear_reinforcement: return "ARMATURA A TAGLIO";
+    case Verdict::not_assessable: return "NON VALUTABILE";
+    case Verdict::not_verified: break;
+    }
+    std::string text = "NON VERIFICATA: ";
+    bool first = true;
+    for (const auto& [over, name] : {std::pair{concrete_over, "SIGMA cls"}, std::pair{top_steel_over, "SIGMA Af'"},
+                                     std::pair{bottom_steel_over, "SIGMA Af"}, std::pair{shear_over, "Tau"}}) {
+        if (!over) continue;
+        if (!first) text += ", ";
+        text += name;
+        first = false;
+    }
+    if (shear_band) text += "; ARMATURA A TAGLIO";
+    return text;
+}
+
+}  // namespace tbeam

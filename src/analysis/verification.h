@@ -1,0 +1,101 @@
+// The check's figures judged against the code the engineer names: the
+// materials from their names, the limits of a method, and the verdict.
+// Pure: no screen, no table, no paper.
+//
+//   VerificationRequest (names as typed, the run's under the row's)
+//     -> resolve() -> Verification (method, concrete, steel) or a reason
+//     -> judge(verification, results) -> Judgement (limits, ratios, verdict)
+#pragma once
+
+#include "analysis/stress_check.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tbeam {
+
+// 1 N/mm2 in kg/cm2.
+inline constexpr double kgcm2_per_nmm2 = 10.1971621;
+
+enum class Method {
+    allowable_stress,  // "TA": DM 14 febbraio 1992
+    characteristic,    // "SLE-RARA": NTC 2018, characteristic combination
+    quasi_permanent,   // "SLE-QP": NTC 2018, quasi-permanent combination
+};
+
+struct Concrete {
+    std::string name;  // as written back: "C25/30", "Rck250"
+    double rck;        // kg/cm2
+    double fck;        // kg/cm2
+};
+
+struct Steel {
+    std::string name;  // "B450C", "FeB44k"...
+    double fyk;        // kg/cm2
+    double allowable;  // kg/cm2; 0 where the DM of 1992 gives none
+};
+
+struct Verification {
+    Method method;
+    Concrete concrete;
+    std::optional<Steel> steel;  // none where the method judges no steel
+    // As applied: "TA Rck250 FeB44k", "SLE-QP C25/30".
+    std::string applied() const;
+};
+
+// The names a row or the command line asks for, as typed; empty for none.
+struct VerificationRequest {
+    std::string method;
+    std::string concrete;
+    std::string steel;
+
+    bool operator==(const VerificationRequest&) const = default;
+};
+
+// The row's names, each empty one taking the run's.
+VerificationRequest merged(const VerificationRequest& row, const VerificationRequest& run);
+
+// The verification a request asks for: none when it names no method; a
+// reason when it cannot be made ("CLS 'C26/31' sconosciuta", "manca
+// l'acciaio"...).
+struct Resolved {
+    std::optional<Verification> verification;
+    std::string reason;
+};
+Resolved resolve(const VerificationRequest& request);
+
+// The names each kind takes, for a message.
+std::string accepted_methods();
+std::string accepted_concretes();
+std::string accepted_steels();
+
+struct Judgement {
+    enum class Verdict { verified, shear_reinforcement, not_verified, not_assessable };
+
+    // kg/cm2; NaN where the method has no such limit.
+    float concrete_limit;
+    float steel_limit;
+    float tau_c0;
+    float tau_c1;
+    // Figure / limit; NaN where not judged (or not computable). The shear's
+    // is tau / tau_c1.
+    float concrete_ratio;
+    float top_steel_ratio;
+    float bottom_steel_ratio;
+    float shear_ratio;
+    float tau;  // the shear stress judged, |Tau z=I/Sn|; NaN unless TA
+    float utilisation;  // the largest ratio judged
+    Verdict verdict;
+    // Over their limits, for NON VERIFICATA.
+    bool concrete_over, top_steel_over, bottom_steel_over, shear_over;
+    bool shear_band;  // tau_c0 < tau <= tau_c1
+
+    // "VERIFICATA", "ARMATURA A TAGLIO", "NON VERIFICATA: SIGMA cls, Tau;
+    // ARMATURA A TAGLIO", "NON VALUTABILE".
+    std::string verdict_text() const;
+};
+
+Judgement judge(const Verification& verification, const StressResults& results);
+
+}  // namespace tbeam

@@ -1,0 +1,187 @@
+// The verification: materials by their names, the limits of each method
+// worked out by hand, the ratios, the verdicts and every refusal.
+#include "analysis/verification.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace tbeam {
+namespace {
+
+CaseRecord section(float moment, float shear, float steel_compr = 1, float n = 15)
+{
+    CaseRecord r;
+    const float values[] = {moment, 18, 2, 10, 40, 4, steel_compr, 3, shear};
+    for (int i = 0; i <= item::shear; ++i) r.set(i, values[i]);
+    r.set(item::modular_ratio, n);
+    return r;
+}
+
+struct LimitCase {
+    std::string name;
+    VerificationRequest request;
+    std::string applied;
+    // By hand, kg/cm2 (NaN: none).
+    double concrete, steel, tau_c0, tau_c1;
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Limits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limits, AreThoseOfTheMethodAndItsMaterials)
+{
+    const LimitCase& c = GetParam();
+    const Resolved r = resolve(c.request);
+    ASSERT_TRUE(r.verification) << r.reason;
+    EXPECT_EQ(r.verification->applied(), c.applied);
+    const Judgement j = judge(*r.verification, check(section(30000, 900)));
+    for (const auto& [got, hand] : {std::pair{j.concrete_limit, c.concrete}, std::pair{j.steel_limit, c.steel},
+                                    std::pair{j.tau_c0, c.tau_c0}, std::pair{j.tau_c1, c.tau_c1}}) {
+        if (std::isnan(hand)) {
+            EXPECT_TRUE(std::isnan(got)) << got;
+        } else {
+            EXPECT_EQ(got, static_cast<float>(hand)) << hand;
+        }
+    }
+}
+
+constexpr double nd = NAN;
+constexpr double k = 10.1971621;  // kg/cm2 in a N/mm2
+
+INSTANTIATE_TEST_SUITE_P(
+    Verification, Limits,
+    ::testing::Values(
+        // Allowable stresses: 60 + (Rck-150)/4, 4 + (Rck-150)/75, 14 + (Rck-150)/35.
+        LimitCase{"TaRck250FeB44k", {"TA", "Rck250", "FeB44k"}, "TA Rck250 FeB44k", 85.0, 2600, 4 + 100.0 / 75, 14 + 100.0 / 35},
+        LimitCase{"TaRck300FeB38kWrittenApart", {"ta", "Rck 300", "feb38k"}, "TA Rck300 FeB38k", 97.5, 2200, 6.0,
+                  14 + 150.0 / 35},
+        LimitCase{"TaOfAnNtcClass", {"TA", "C25/30", "FeB32k"}, "TA C25/30 FeB32k", 60 + (30 * k - 150) / 4, 1600,
+                  4 + (30 * k - 150) / 75, 14 + (30 * k - 150) / 35},
+        // Characteristic: 0.60 fck and 0.80 fyk; fck = 0.83 Rck.
+        LimitCase{"RaraC25B450C", {"SLE-RARA", "C25/30", "B450C"}, "SLE-RARA C25/30 B450C", 0.6 * 25 * k, 0.8 * 450 * k, nd, nd},
+        LimitCase{"RaraRck250FeB44k", {"SLE-RARA", "Rck250", "FeB44k"}, "SLE-RARA Rck250 FeB44k", 0.6 * 0.83 * 250,
+                  0.8 * 430 * k, nd, nd},
+        // Quasi-permanent: 0.45 fck, no steel judged.
+        LimitCase{"QpC30", {"SLE-QP", "C30/37", ""}, "SLE-QP C30/37", 0.45 * 30 * k, nd, nd, nd},
+        LimitCase{"QpRck300WithASteelNamed", {"SLE-QP", "Rck300", "B450A"}, "SLE-QP Rck300", 0.45 * 0.83 * 300, nd, nd, nd}),
+    [](const auto& info) { return info.param.name; });
+
+struct VerdictCase {
+    std::string name;
+    CaseRecord record;
+    VerificationRequest request;
+    std::string verdict;
+    // The ratios by hand: figure / limit; NaN where not judged.
+    double concrete, top_steel, bottom_steel, shear;
+    friend void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdicts, FollowTheRatiosAndTheShearBands)
+{
+    const VerdictCase& c = GetParam();
+    const Resolved r = resolve(c.request);
+    ASSERT_TRUE(r.verification) << r.reason;
+    const Judgement j = judge(*r.verification, check(c.record));
+    EXPECT_EQ(j.verdict_text(), c.verdict);
+    double largest = -1;
+    for (const auto& [got, hand] : {std::pair{j.concrete_ratio, c.concrete}, std::pair{j.top_steel_ratio, c.top_steel},
+                                    std::pair{j.bottom_steel_ratio, c.bottom_steel}, std::pair{j.shear_ratio, c.shear}}) {
+        if (std::isnan(hand)) {
+            EXPECT_TRUE(std::isnan(got)) << got;
+            continue;
+        }
+        EXPECT_NEAR(got, hand, 1e-6 * hand) << hand;
+        largest = std::max(largest, hand);
+    }
+    if (c.verdict == "NON VALUTABILE") {
+        EXPECT_TRUE(std::isnan(j.utilisation));
+    } else {
+        EXPECT_NEAR(j.utilisation, largest, 1e-6 * largest);
+    }
+}
+
+// The typical section's figures: SIGMA cls 16.74599, SIGMA Af' -155.27742,
+// SIGMA Af 612.02203, Tau z 5.508197 (T = 900).
+INSTANTIATE_TEST_SUITE_P(
+    Verification, Verdicts,
+    ::testing::Values(
+        // tau_c0 = 6 >= 5.508: the concrete carries the shear.
+        VerdictCase{"Verified", section(30000, 900), {"TA", "Rck300", "FeB38k"}, "VERIFICATA", 16.74599 / 97.5,
+                    155.27742 / 2200, 612.02203 / 2200, 5.508197 / (14 + 150.0 / 35)},
+        // tau_c0 = 5.333 < 5.508 <= tau_c1.
+        VerdictCase{"ShearReinforcement", section(30000, 900), {"TA", "Rck250", "FeB44k"}, "ARMATURA A TAGLIO",
+                    16.74599 / 85, 155.27742 / 2600, 612.02203 / 2600, 5.508197 / (14 + 100.0 / 35)},
+        // Ten times the moment: the concrete and the tension steel over.
+        VerdictCase{"BendingOverWithShearReinforcement", section(300000, 900), {"TA", "Rck250", "FeB44k"},
+                    "NON VERIFICATA: SIGMA cls, SIGMA Af; ARMATURA A TAGLIO", 167.4599 / 85, 1552.7742 / 2600,
+                    6120.2203 / 2600, 5.508197 / (14 + 100.0 / 35)},
+        // Four times the shear: past tau_c1.
+        VerdictCase{"ShearOver", section(30000, 3600), {"TA", "Rck250", "FeB44k"}, "NON VERIFICATA: Tau", 16.74599 / 85,
+                    155.27742 / 2600, 612.02203 / 2600, 4 * 5.508197 / (14 + 100.0 / 35)},
+        // SLE: no shear judged; |SIGMA Af'| with the steel's limit.
+        VerdictCase{"CharacteristicOver", section(600000, 900), {"SLE-RARA", "C25/30", "B450C"},
+                    "NON VERIFICATA: SIGMA cls, SIGMA Af", 334.9198 / (0.6 * 25 * k), 3105.5484 / (0.8 * 450 * k),
+                    12240.4406 / (0.8 * 450 * k), nd},
+        VerdictCase{"QuasiPermanentConcreteOnly", section(30000, 900), {"SLE-QP", "C30/37", ""}, "VERIFICATA",
+                    16.74599 / (0.45 * 30 * k), nd, nd, nd},
+        // A negative moment on its own figures (the cantilever worked by
+        // hand): the top steel in tension, the bottom compressed.
+        VerdictCase{"ANegativeMoment",
+                    [] {
+                        CaseRecord r;
+                        const float v[] = {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500};
+                        for (int i = 0; i <= item::shear; ++i) r.set(i, v[i]);
+                        r.set(item::modular_ratio, 10);
+                        return r;
+                    }(),
+                    {"TA", "Rck250", "FeB44k"}, "VERIFICATA", 12.727388 / 85, 272.466219 / 2600, 84.444584 / 2600,
+                    2.397703 / (14 + 100.0 / 35)},
+        // No top steel under a negative moment: nothing to judge.
+        VerdictCase{"NotAssessable", section(-30000, 900, 0), {"TA", "Rck250", "FeB44k"}, "NON VALUTABILE", nd, 0, nd, nd}),
+    [](const auto& info) { return info.param.name; });
+
+struct RefusalCase {
+    VerificationRequest request;
+    std::string reason;
+};
+
+TEST(Verification, RefusesWhatItCannotApplyAndSaysWhy)
+{
+    const RefusalCase cases[] = {
+        {{"TA", "C26/31", "FeB44k"}, "CLS 'C26/31' sconosciuta"},
+        {{"TA", "Rck250", "B500"}, "ACCIAIO 'B500' sconosciuto"},
+        {{"SLE-RARA", "", "B450C"}, "manca la classe del calcestruzzo"},
+        {{"SLE-QP", "", ""}, "manca la classe del calcestruzzo"},
+        {{"TA", "Rck250", ""}, "manca l'acciaio"},
+        {{"SLE-RARA", "C25/30", ""}, "manca l'acciaio"},
+        {{"TA", "Rck250", "B450C"}, "acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992"},
+        {{"TA", "C25/30", "b450a"}, "acciaio B450A: nessuna tensione ammissibile nel DM 14/02/1992"},
+        {{"TA", "Rck149", "FeB44k"}, "Rck minore di 150"},
+        {{"TA", "Rck", "FeB44k"}, "CLS 'Rck' sconosciuta"},
+        {{"SLU", "Rck250", "FeB44k"}, "VERIFICA 'SLU' sconosciuta"},
+    };
+    for (const RefusalCase& c : cases) {
+        const Resolved r = resolve(c.request);
+        EXPECT_FALSE(r.verification) << c.reason;
+        EXPECT_EQ(r.reason, c.reason);
+    }
+    // No method: no verification and nothing wrong, whatever else is named.
+    const Resolved none = resolve({"", "C26/31", "B500"});
+    EXPECT_FALSE(none.verification);
+    EXPECT_EQ(none.reason, "");
+}
+
+TEST(Verification, ARowsOwnNamesWinAndItsEmptyOnesTakeTheRuns)
+{
+    const VerificationRequest run{"TA", "Rck250", "FeB44k"};
+    EXPECT_EQ(merged({"SLE-RARA", "", " "}, run), (VerificationRequest{"SLE-RARA", "Rck250", "FeB44k"}));
+    EXPECT_EQ(merged({"", "C25/30", "FeB38k"}, run), (VerificationRequest{"TA", "C25/30", "FeB38k"}));
+    EXPECT_EQ(merged({}, {}), VerificationRequest{});
+}
+
+}  // namespace
+}  // namespace tbeam
