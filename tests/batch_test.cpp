@@ -818,8 +818,9 @@ TEST_P(BatchUsage, IsAUsageError)
 {
     const Outcome r = run(GetParam().args);
     EXPECT_EQ(r.status, 2);
-    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO]\n"
-                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO]\n"
+    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO] [VERIFICA]\n"
+                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [VERIFICA]\n"
+                              "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO\n"
                               "     tbeam --help | --version\n";
     const std::string first = GetParam().named == "--batch" && GetParam().args.size() == 1 ? "tbeam: manca la TABELLA dopo --batch\n"
                                                                                            : "tbeam: argomento non previsto: " + GetParam().named + "\n";

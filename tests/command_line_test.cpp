@@ -17,7 +17,13 @@ struct Parse {
 
 CommandLine form(Form f, std::string table = {}, std::string output = "-", std::string booklet = {}, std::string heading = {})
 {
-    return CommandLine{f, std::move(table), std::move(output), std::move(booklet), std::move(heading)};
+    CommandLine line;
+    line.form = f;
+    line.table = std::move(table);
+    line.output = std::move(output);
+    line.booklet = std::move(booklet);
+    line.heading = std::move(heading);
+    return line;
 }
 
 TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)

@@ -8,6 +8,7 @@ void CaseRecord::reset()
     quantities_[item::modular_ratio] = default_modular_ratio;
     identifier_.clear();
     print_title_.clear();
+    verification_ = {};
 }
 
 bool CaseRecord::set(int item, float value)

@@ -30,6 +30,16 @@ inline constexpr float default_modular_ratio = 15.0f;
 inline constexpr float kgcm_per_kgm = 100.0f;
 inline constexpr std::size_t max_identifier_length = 10;
 
+// The code a case is to be judged by, as a row or the command line names
+// it: the method, the concrete and the steel, as typed; empty for none.
+struct VerificationRequest {
+    std::string method;
+    std::string concrete;
+    std::string steel;
+
+    bool operator==(const VerificationRequest&) const = default;
+};
+
 class CaseRecord {
 public:
     CaseRecord() { reset(); }
@@ -55,6 +65,11 @@ public:
     const std::string& print_title() const { return print_title_; }
     void set_print_title(std::string text) { print_title_ = std::move(text); }
 
+    // What the case's own row names to judge it by; the run's fills in
+    // what it leaves empty.
+    const VerificationRequest& verification() const { return verification_; }
+    void set_verification(VerificationRequest request) { verification_ = std::move(request); }
+
     static bool valid_item(int item) { return item >= 0 && item < item::count; }
 
     bool operator==(const CaseRecord&) const = default;
@@ -63,6 +78,7 @@ private:
     std::array<float, item::count> quantities_{};
     std::string identifier_;
     std::string print_title_;
+    VerificationRequest verification_;
 };
 
 }  // namespace tbeam

@@ -131,6 +131,29 @@ std::string accepted_methods() { return names_of(methods); }
 std::string accepted_concretes() { return names_of(classes) + " o Rck seguito da Rck in kg/cm2 (Rck250)"; }
 std::string accepted_steels() { return names_of(steels); }
 
+std::string allowable_stress_steels()
+{
+    std::string out;
+    for (const SteelGrade& s : steels) {
+        if (s.allowable == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += s.name;
+    }
+    return out;
+}
+
+std::string unknown_name(const VerificationRequest& request)
+{
+    // With some method, the names are judged as any method judges them.
+    VerificationRequest probe = request;
+    if (trimmed(probe.method).empty()) probe.method = "SLE-QP";
+    const Resolved r = resolve(probe);
+    for (const std::string_view known : {"manca ", "acciaio "}) {
+        if (r.reason.starts_with(known)) return {};
+    }
+    return r.reason;
+}
+
 Resolved resolve(const VerificationRequest& request)
 {
     const std::string_view method_name = trimmed(request.method);
@@ -233,6 +256,19 @@ Judgement judge(const Verification& v, const StressResults& s)
         j.verdict = Judgement::Verdict::not_verified;
     }
     return j;
+}
+
+Assessment assess(const VerificationRequest& request, const StressResults& results)
+{
+    Assessment a;
+    const Resolved r = resolve(request);
+    a.asked = r.verification.has_value() || !r.reason.empty();
+    a.reason = r.reason;
+    if (r.verification) {
+        a.applied = r.verification->applied();
+        a.judgement = judge(*r.verification, results);
+    }
+    return a;
 }
 
 std::string Judgement::verdict_text() const

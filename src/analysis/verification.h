@@ -44,15 +44,6 @@ struct Verification {
     std::string applied() const;
 };
 
-// The names a row or the command line asks for, as typed; empty for none.
-struct VerificationRequest {
-    std::string method;
-    std::string concrete;
-    std::string steel;
-
-    bool operator==(const VerificationRequest&) const = default;
-};
-
 // The row's names, each empty one taking the run's.
 VerificationRequest merged(const VerificationRequest& row, const VerificationRequest& run);
 
@@ -64,8 +55,13 @@ struct Resolved {
     std::string reason;
 };
 Resolved resolve(const VerificationRequest& request);
+// The first name of a request that names nothing known, method or not:
+// its reason, empty when every name given is known.
+std::string unknown_name(const VerificationRequest& request);
 
-// The names each kind takes, for a message.
+// The names each kind takes, for a message; the steels the DM of 1992
+// gives allowable stresses for.
+std::string allowable_stress_steels();
 std::string accepted_methods();
 std::string accepted_concretes();
 std::string accepted_steels();
@@ -97,5 +93,16 @@ struct Judgement {
 };
 
 Judgement judge(const Verification& verification, const StressResults& results);
+
+// What the outputs show of a case's verification: none asked (`asked`
+// false), the reason it cannot be applied, or what it applied and its
+// judgement.
+struct Assessment {
+    bool asked = false;
+    std::string reason;
+    std::string applied;
+    std::optional<Judgement> judgement;
+};
+Assessment assess(const VerificationRequest& request, const StressResults& results);
 
 }  // namespace tbeam

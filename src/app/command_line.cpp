@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "analysis/verification.h"
+
 #include <array>
 
 namespace tbeam::app {
@@ -22,7 +24,29 @@ constexpr std::array options{
     Option{"-o", false, false, true, &CommandLine::output},
     Option{"--pdf", false, false, true, &CommandLine::booklet},
     Option{"--intestazione", true, true, true, &CommandLine::heading},
+    Option{"--verifica", true, true, true, &CommandLine::method},
+    Option{"--cls", true, true, true, &CommandLine::concrete},
+    Option{"--acciaio", true, true, true, &CommandLine::steel},
 };
+
+// A verification the command line asks for, as the tables judge one: a
+// name it does not know, or a method without what it needs, with the
+// names it takes.
+std::variant<CommandLine, UsageError> checked_verification(const CommandLine& line)
+{
+    const VerificationRequest asked{line.method, line.concrete, line.steel};
+    std::string reason = unknown_name(asked);
+    if (reason.empty() && !line.method.empty()) reason = resolve(asked).reason;
+    if (reason.empty()) return line;
+    std::string accepted;
+    if (reason.starts_with("VERIFICA ")) accepted = "--verifica: " + accepted_methods();
+    else if (reason.starts_with("CLS ") || reason.starts_with("Rck ") || reason.starts_with("manca la classe")) accepted = "--cls: " + accepted_concretes();
+    else if (reason.starts_with("acciaio ")) accepted = "--acciaio con TA: " + allowable_stress_steels();
+    else accepted = "--acciaio: " + accepted_steels();
+    UsageError wrong;
+    wrong.reason = reason + " (" + accepted + ")";
+    return wrong;
+}
 
 // The options from `first` on, into `line`; the one it does not take, if any.
 std::variant<CommandLine, UsageError> with_options(CommandLine line, const std::vector<std::string_view>& args, std::size_t first)
@@ -38,7 +62,7 @@ std::variant<CommandLine, UsageError> with_options(CommandLine line, const std::
         seen[which] = true;
         line.*options[which].value = std::string(args[++i]);
     }
-    return line;
+    return checked_verification(line);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The program's command line: its forms and their options, from one table.
 //
-//     tbeam [--intestazione TEXT]             the screen alone
-//     tbeam TABLE [--intestazione TEXT]       the screen, the cases kept in TABLE
-//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET] [--intestazione TEXT]
+//     tbeam [--intestazione TEXT] [V]             the screen alone
+//     tbeam TABLE [--intestazione TEXT] [V]       the screen, the cases kept in TABLE
+//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET] [--intestazione TEXT] [V]
+//     V: --verifica METHOD --cls CONCRETE --acciaio STEEL, judged as the
+//        analysis layer's verification judges them
 //     tbeam --help | --version
 //
 // Options follow the table, in any order, each at most once, each with a
@@ -12,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,21 +28,30 @@ struct CommandLine {
     std::string output = "-";   // -o: the results table
     std::string booklet;        // --pdf: the calculation booklet, none when empty
     std::string heading;        // --intestazione: the job's, on every page; none when empty
+    // --verifica, --cls, --acciaio: the code the figures are judged by;
+    // none asked when the method is empty.
+    std::string method;
+    std::string concrete;
+    std::string steel;
     bool operator==(const CommandLine&) const = default;
 };
 
 // The argument the program does not take, to be named in the message;
 // `table_missing` where --batch has no table after it at all.
 struct UsageError {
+    UsageError(std::string wrong = {}, bool missing = false) : argument(std::move(wrong)), table_missing(missing) {}
     std::string argument;
     bool table_missing = false;
+    // A verification that cannot be applied: why, and what is accepted.
+    std::string reason;
     bool operator==(const UsageError&) const = default;
 };
 
 // The forms, as --help and every usage message show them.
 inline constexpr const char* usage_lines =
-    "Uso: tbeam [TABELLA] [--intestazione TESTO]\n"
-    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO]\n"
+    "Uso: tbeam [TABELLA] [--intestazione TESTO] [VERIFICA]\n"
+    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [VERIFICA]\n"
+    "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO\n"
     "     tbeam --help | --version\n";
 
 // The arguments after the program's name.

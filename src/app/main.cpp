@@ -56,7 +56,9 @@ constexpr const char* help_body =
 
 int usage_error(const tbeam::app::UsageError& wrong)
 {
-    if (wrong.table_missing) {
+    if (!wrong.reason.empty()) {
+        std::fprintf(stderr, "tbeam: %s\n%s", wrong.reason.c_str(), tbeam::app::usage_lines);
+    } else if (wrong.table_missing) {
         std::fprintf(stderr, "tbeam: manca la TABELLA dopo %s\n%s", wrong.argument.c_str(), tbeam::app::usage_lines);
     } else {
         // An empty argument is named as the shell would write it.
@@ -100,7 +102,7 @@ int main(int argc, char** argv)
     case tbeam::app::Form::batch:
         // Numbers are read and written with the point whatever the locale:
         // nothing of it is taken here.
-        return tbeam::run_batch(tbeam::BatchOptions{line.table, line.output, line.booklet, line.heading}, stderr);
+        return tbeam::run_batch(tbeam::BatchOptions{line.table, line.output, line.booklet, line.heading, {line.method, line.concrete, line.steel}}, stderr);
     case tbeam::app::Form::screen:
     case tbeam::app::Form::table: break;
     }
@@ -114,6 +116,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tbeam: %s\n", problem.c_str());
             return 1;
         }
+        table->set_verification({line.method, line.concrete, line.steel});
     }
 
     // The keyboard's character set; numbers are read and written with the
@@ -137,6 +140,7 @@ int main(int argc, char** argv)
     tbeam::Screen screen;
     tbeam::Dialogue dialogue(screen, terminal, printer, std::chrono::milliseconds(1000), table.get());
     dialogue.set_page_heading(line.heading);
+    dialogue.set_verification({line.method, line.concrete, line.steel});
     try {
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {

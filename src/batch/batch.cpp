@@ -106,9 +106,13 @@ public:
         table::Dialect dialect = reader.dialect();
         if (mark != table::DecimalMark::undecided) dialect.decimal = table::mark_char(mark);
 
+        // A verification asked on the command line or by the table's own
+        // columns adds its columns; without one every byte is as before.
+        const bool verifying = !options_.verification.method.empty() || columns->asks_verification();
+        if (booklet_) booklet_->set_verification(verifying);
         std::FILE* out = output_.stream();
         if (dialect.byte_order_mark) std::fputs("\xef\xbb\xbf", out);
-        table::output_header(*columns, header, dialect, line_);
+        table::output_header(*columns, header, dialect, verifying, line_);
         write_line(line_, dialect);
 
         bool refused = false;
@@ -118,7 +122,7 @@ public:
             table::Case c = table::read_case(*columns, row, mark);
             if (c.blank) {
                 // A template row: carried through, no beam.
-                table::output_row(*columns, row, nullptr, {}, dialect, line_);
+                table::output_row(*columns, row, nullptr, nullptr, {}, dialect, verifying, line_);
                 write_line(line_, dialect);
                 continue;
             }
@@ -128,16 +132,23 @@ public:
             if (!identifier.empty() && !seen_.insert_hashed(identifier, hash, static_cast<std::uint32_t>(row.line), first) && c.note.empty()) {
                 c.note = "TRAVE gia' alla riga " + std::to_string(first);
             }
+            StressResults results;
+            Assessment assessment;
             if (c.note.empty()) {
-                const StressResults results = check(c.record);
-                table::output_row(*columns, row, &results, bending_remark(c.record), dialect, line_);
+                results = check(c.record);
+                // The row's own method and materials over the command line's.
+                assessment = assess(merged(c.record.verification(), options_.verification), results);
+                c.note = assessment.reason;
+            }
+            if (c.note.empty()) {
+                table::output_row(*columns, row, &results, &assessment, bending_remark(c.record), dialect, verifying, line_);
                 write_line(line_, dialect);
-                if (booklet_) booklet_->add_checked(c.record, results);
+                if (booklet_) booklet_->add_checked(c.record, results, assessment);
             } else {
                 refused = true;
                 const std::string shown = row.windows_1252 ? table::windows_1252_to_utf8(c.note) : c.note;
                 std::fprintf(errors_, "tbeam: %s:%ld: %s\n", options_.table.c_str(), row.line, shown.c_str());
-                table::output_row(*columns, row, nullptr, c.note, dialect, line_);
+                table::output_row(*columns, row, nullptr, nullptr, c.note, dialect, verifying, line_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note));
             }

@@ -3,6 +3,8 @@
 // output, or a file written whole), and the calculation booklet beside it.
 #pragma once
 
+#include "analysis/verification.h"
+
 #include <cstdio>
 #include <string>
 
@@ -13,6 +15,7 @@ struct BatchOptions {
     std::string output = "-";   // the results table
     std::string booklet;        // none when empty
     std::string heading;        // the job's, on every page of the booklet; none when empty
+    VerificationRequest verification;  // the run's; a row's own cells win
 };
 
 // Messages go to `errors`, one line each ("tbeam: FILE:LINE: ..."). The

@@ -35,6 +35,8 @@ void Dialogue::reset()
     title_pending_ = false;
     save_pending_ = false;
     case_unsaved_ = false;
+    assessment_ = {};
+    verification_shown_ = false;
 }
 
 void Dialogue::clear_field(int row, int col)

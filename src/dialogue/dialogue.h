@@ -4,6 +4,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "analysis/verification.h"
 #include "dialogue/layout.h"
 #include "dialogue/screen.h"
 #include "dialogue/interfaces/terminal.h"
@@ -37,6 +38,10 @@ public:
 
     // The job's heading, at the top of every printed page (UTF-8).
     void set_page_heading(std::string heading) { page_heading_ = std::move(heading); }
+    // The verification the program was started with: a stored case's own
+    // method and materials win over it.
+    void set_verification(VerificationRequest run) { run_verification_ = std::move(run); }
+    const Assessment& assessment() const { return assessment_; }
 
     // Called after every recomputation has been shown (tests watch it).
     std::function<void(const Dialogue&)> on_results_shown;
@@ -58,6 +63,7 @@ private:
     void show_unsaved_mark();
     // results_panel.cpp
     void recompute_and_show();
+    void show_verification();
     // change_menu.cpp
     MenuExit change_menu();
     void draw_menu_prompt();
@@ -91,6 +97,9 @@ private:
 
     CaseRecord record_;
     StressResults results_;
+    VerificationRequest run_verification_;
+    Assessment assessment_;
+    bool verification_shown_ = false;
 
     // The print title is asked once a case; its line goes with the first
     // report that reaches the printer.

@@ -33,6 +33,13 @@ inline constexpr int result_col = 55;
 // Beside B, while the moment is negative: which edge it compresses.
 inline constexpr int bending_row = 13;
 inline constexpr int bending_col = 55;
+// Where a verification is asked: what it applies, under the heading, and
+// its verdict beside the shear; each at most this wide.
+inline constexpr int verification_row = 3;
+inline constexpr int verification_col = 55;
+inline constexpr int verdict_row = 21;
+inline constexpr int verdict_col = 55;
+inline constexpr int verification_width = 25;
 
 // Questions, answers and notices; the menu line below.
 inline constexpr int prompt_row = 23;

@@ -21,11 +21,51 @@ void Dialogue::recompute_and_show()
     // over: said beside them, and cleared when the moment turns positive.
     clear_field(layout::bending_row, layout::bending_col);
     if (hogging(record_)) screen_.write("M<0: LEMBO INF. COMPRESSO");
+    show_verification();
     screen_.locate(layout::menu_row, 1);
     screen_.write("(11=STAMPA)/(12=NUOVO CASO)/(13=USCITA)");
     show_unsaved_mark();
     if (on_results_shown) on_results_shown(*this);
     save_pending_ = true;
+}
+
+namespace {
+
+// The verdict as row 21 has room for it: the short name and the
+// utilisation with two decimals ("U>99" past 99).
+std::string verdict_line(const Judgement& j)
+{
+    std::string text;
+    switch (j.verdict) {
+    case Judgement::Verdict::verified: text = "VERIFICATA"; break;
+    case Judgement::Verdict::shear_reinforcement: text = "ARM. A TAGLIO"; break;
+    case Judgement::Verdict::not_verified: text = "NON VERIFICATA"; break;
+    case Judgement::Verdict::not_assessable: return "NON VALUTABILE";
+    }
+    return text + (j.utilisation > 99.0f ? " U>99" : " U=" + two_decimals(j.utilisation));
+}
+
+}  // namespace
+
+void Dialogue::show_verification()
+{
+    assessment_ = assess(merged(record_.verification(), run_verification_), results_);
+    // Nothing asked: the screen as it always was (what an earlier case of
+    // the table asked for cleared).
+    if (!assessment_.asked) {
+        if (verification_shown_) {
+            clear_field(layout::verification_row, layout::verification_col);
+            clear_field(layout::verdict_row, layout::verdict_col);
+        }
+        verification_shown_ = false;
+        return;
+    }
+    verification_shown_ = true;
+    const auto width = static_cast<std::size_t>(layout::verification_width);
+    clear_field(layout::verification_row, layout::verification_col);
+    screen_.write(assessment_.applied.substr(0, width));
+    clear_field(layout::verdict_row, layout::verdict_col);
+    screen_.write((assessment_.judgement ? verdict_line(*assessment_.judgement) : assessment_.reason).substr(0, width));
 }
 
 }  // namespace tbeam

@@ -7,6 +7,25 @@
 
 namespace tbeam {
 
+std::string fixed_decimals(double value, int decimals)
+{
+    // Rounded half away from zero, as the screen's pictures round, then
+    // written with the point whatever the locale; no call into libm.
+    if (!std::isfinite(value)) return std::string(not_available);
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i) scale *= 10.0;
+    const double scaled = std::fabs(value * scale);
+    // Past 2^53 every double is whole already.
+    if (scaled < 9.0e15) value = std::copysign(static_cast<double>(static_cast<std::int64_t>(scaled + 0.5)), value) / scale;
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    std::string out(text, end);
+    if (out.find_first_not_of("-0.") == std::string::npos && out.front() == '-') out.erase(0, 1);
+    return out;
+}
+
+std::string two_decimals(float value) { return fixed_decimals(value, 2); }
+
 std::string free_format(float value)
 {
     std::string out;

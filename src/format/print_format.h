@@ -13,6 +13,12 @@ inline constexpr std::string_view not_available = "n.d.";
 // significant digits, one trailing blank: " 2.5 ", "-155.2774 ", " 1E-05 ".
 std::string free_format(float value);
 
+// A figure with so many decimals, rounded half away from zero, with the
+// point: "85.0", "0.87".
+std::string fixed_decimals(double value, int decimals);
+// A ratio with two decimals: "0.87".
+std::string two_decimals(float value);
+
 // A number through a picture such as "SIGMA Af' = #####": the text before
 // the first '#' unchanged, then the value rounded half away from zero to the
 // picture's decimals and right-aligned in its '#' and '.' positions. A value

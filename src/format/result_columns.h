@@ -39,6 +39,11 @@ inline constexpr std::array<ResultColumn, 6> result_table{{
     {"Tau z=I/Sn", "Tau z", "Tau (z = I/Sn)", "kg/cm2", &StressResults::tau_z, result_picture::tau_cls, -1, 3},
 }};
 
+// The verification's result columns, where one is asked: what was applied,
+// the limits, the utilisation and the verdict.
+inline constexpr std::array<std::string_view, 7> verification_columns{
+    "VERIFICA APPLICATA", "SIGMA cls lim", "SIGMA Af lim", "Tau c0", "Tau c1", "UTILIZZO", "ESITO"};
+
 // What the NOTE of a checked case says of it: that a negative moment was
 // checked with the bottom edge compressed, or could not be for want of
 // top steel. Empty for a positive moment.

@@ -8,7 +8,10 @@
 #include "format/windows_1252.h"
 #include "version.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tbeam {
 
@@ -26,6 +29,7 @@ constexpr int identifier_width = 11;    // 10 characters and a blank
 constexpr int slot_width = 9;           // 8 characters and a blank
 constexpr int figure_width = slot_width - 1;
 constexpr int columns = 16;
+constexpr int verdict_width = 14;        // ESITO, after UTILIZZO, where a verification is asked
 constexpr float heading_size = 12.0f;
 constexpr float heading_drop = 12.0f;
 constexpr float name_drop = 12.0f;       // the table's name, under the heading
@@ -49,13 +53,13 @@ constexpr auto names = headings<&ResultColumn::name>(data_names);
 constexpr auto units = headings<&ResultColumn::unit>(data_units);
 }  // namespace summary
 
-float char_width() { return PdfPage::courier_width(summary::text_size, 1); }
+float char_width(float size) { return PdfPage::courier_width(size, 1); }
 
 // Where the slot of column `c` begins (0 the identifier).
-float slot_x(float left, int c)
+float slot_x(float left, int c, float size)
 {
     const int chars = c == 0 ? 0 : summary::identifier_width + (c - 1) * summary::slot_width;
-    return left + char_width() * static_cast<float>(chars);
+    return left + char_width(size) * static_cast<float>(chars);
 }
 
 // A text in at most two lines of `width`, cut with "..." past that.
@@ -67,10 +71,28 @@ std::pair<std::string, std::string> in_two_lines(std::string text, std::size_t w
 }
 
 // Right-aligned in a slot of the grid.
-void figure_at(PdfPage& page, float left, int c, float y, const std::string& text)
+void figure_at(PdfPage& page, float left, int c, float y, const std::string& text, float size)
 {
-    const float right = slot_x(left, c) + char_width() * summary::figure_width;
-    page.text(right - PdfPage::courier_width(summary::text_size, text.size()), y, Font::courier, summary::text_size, text);
+    const float right = slot_x(left, c, size) + char_width(size) * summary::figure_width;
+    page.text(right - PdfPage::courier_width(size, text.size()), y, Font::courier, size, text);
+}
+
+// A verdict as the summary's column has room for it.
+std::string short_verdict(const Judgement& j)
+{
+    switch (j.verdict) {
+    case Judgement::Verdict::verified: return "VERIFICATA";
+    case Judgement::Verdict::shear_reinforcement: return "ARM. A TAGLIO";
+    case Judgement::Verdict::not_verified: return "NON VERIFICATA";
+    case Judgement::Verdict::not_assessable: break;
+    }
+    return "NON VALUTABILE";
+}
+
+// "3 travi non verificate su 200": a count and its noun, one or many.
+std::string counted(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -128,14 +150,19 @@ void Booklet::start_summary_page()
             if (line == 2) text = std::string(summary::units[static_cast<std::size_t>(c)]);
             if (text.empty()) continue;
             if (c == 0) {
-                summary_.text(left, y, Font::courier, summary::text_size, text);
+                summary_.text(left, y, Font::courier, text_size_, text);
             } else {
-                figure_at(summary_, left, c, y, text);
+                figure_at(summary_, left, c, y, text, text_size_);
             }
+        }
+        if (verifying_ && line == 0) {
+            figure_at(summary_, left, summary::columns + 1, y, "UTILIZZO", text_size_);
+            summary_.text(slot_x(left, summary::columns + 2, text_size_), y, Font::courier, text_size_, "ESITO");
         }
         y += summary::leading;
     }
-    const float right = slot_x(left, summary::columns + 1);
+    const float right = verifying_ ? slot_x(left, summary::columns + 2, text_size_) + char_width(text_size_) * summary::verdict_width
+                                   : slot_x(left, summary::columns + 1, text_size_);
     summary_.line(left, y - summary::leading + summary::after_names, right, y - summary::leading + summary::after_names,
                   summary::rule_width);
     line_y_ = y + summary::after_names;
@@ -161,33 +188,65 @@ void Booklet::add_to_summary(const SummaryEntry& e)
     constexpr std::size_t room = summary::identifier_width - 1;
     std::string identifier = e.data[0] + e.mark;
     if (identifier.size() > room) identifier = e.data[0].substr(0, room - 3 - e.mark.size()) + "..." + e.mark;
-    summary_.text(left, line_y_, Font::courier, summary::text_size, identifier);
+    summary_.text(left, line_y_, Font::courier, text_size_, identifier);
     for (std::size_t i = 1; i < e.data.size(); ++i) {
         const auto [first, second] = in_two_lines(e.data[i], summary::figure_width);
-        figure_at(summary_, left, static_cast<int>(i), line_y_, first);
-        if (!second.empty()) figure_at(summary_, left, static_cast<int>(i), line_y_ + summary::leading, second);
+        figure_at(summary_, left, static_cast<int>(i), line_y_, first, text_size_);
+        if (!second.empty()) figure_at(summary_, left, static_cast<int>(i), line_y_ + summary::leading, second, text_size_);
     }
     if (!e.note.empty()) {
         // Across the results' slots, cut where it would not fit.
         const std::size_t room = static_cast<std::size_t>(summary::slot_width * 6 - 1);
         std::string note = e.note;
         if (note.size() > room) note = note.substr(0, room - 3) + "...";
-        summary_.text(slot_x(left, 11), line_y_, Font::courier, summary::text_size, note);
+        summary_.text(slot_x(left, 11, text_size_), line_y_, Font::courier, text_size_, note);
     } else {
         for (std::size_t i = 0; i < e.results.size(); ++i) {
             const auto [first, second] = in_two_lines(e.results[i], summary::figure_width);
-            figure_at(summary_, left, static_cast<int>(11 + i), line_y_, first);
-            if (!second.empty()) figure_at(summary_, left, static_cast<int>(11 + i), line_y_ + summary::leading, second);
+            figure_at(summary_, left, static_cast<int>(11 + i), line_y_, first, text_size_);
+            if (!second.empty()) figure_at(summary_, left, static_cast<int>(11 + i), line_y_ + summary::leading, second, text_size_);
+        }
+        if (verifying_) {
+            figure_at(summary_, left, summary::columns + 1, line_y_, e.utilisation, text_size_);
+            summary_.text(slot_x(left, summary::columns + 2, text_size_), line_y_, Font::courier, text_size_, e.verdict);
         }
     }
     line_y_ += needed;
 }
 
-void Booklet::add_checked(const CaseRecord& record, const StressResults& results)
+void Booklet::set_verification(bool verifying)
+{
+    verifying_ = verifying;
+    if (!verifying) return;
+    // Two more columns: the grid is made smaller where the paper's long
+    // side would not hold it.
+    const int characters = summary::identifier_width + summary::columns * summary::slot_width + summary::slot_width
+                           + summary::verdict_width;
+    const float width = paper_size(paper_).height - 2.0f * L.margin;
+    const float fits = width / PdfPage::courier_width(1.0f, static_cast<std::size_t>(characters));
+    text_size_ = std::min(summary::text_size, static_cast<float>(static_cast<int>(fits * 100.0f)) / 100.0f);
+}
+
+void Booklet::add_checked(const CaseRecord& record, const StressResults& results, const Assessment& assessment)
 {
     any_hogging_ = any_hogging_ || hogging(record);
-    add_to_summary(summary_entry(record, results));
-    book_.add(lay_out_page(record, results, heading_, paper_), 1);
+    SummaryEntry entry = summary_entry(record, results);
+    if (verifying_) {
+        ++judged_;
+        if (assessment.judgement) {
+            const Judgement& j = *assessment.judgement;
+            entry.verdict = short_verdict(j);
+            if (is_valid(j.utilisation)) entry.utilisation = j.utilisation > 99.0f ? ">99" : two_decimals(j.utilisation);
+            not_verified_ += j.verdict == Judgement::Verdict::not_verified ? 1 : 0;
+            shear_reinforced_ += j.verdict == Judgement::Verdict::shear_reinforcement ? 1 : 0;
+            not_assessable_ += j.verdict == Judgement::Verdict::not_assessable ? 1 : 0;
+        }
+        // One method and materials for every beam, or none shared.
+        if (judged_ == 1) shared_applied_ = assessment.applied;
+        else if (shared_applied_ != assessment.applied) shared_applied_.clear();
+    }
+    add_to_summary(entry);
+    book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr), 1);
 }
 
 void Booklet::add_refused(const SummaryEntry& entry) { add_to_summary(entry); }
@@ -202,8 +261,25 @@ bool Booklet::finish()
             book_.add(summary_, 0);
             start_summary_page();
         }
-        summary_.text(L.margin, line_y_ + summary::leading, Font::courier, summary::text_size,
-                      "* momento negativo: lembo inferiore compresso");
+        line_y_ += summary::leading;
+        summary_.text(L.margin, line_y_, Font::courier, text_size_, "* momento negativo: lembo inferiore compresso");
+    }
+    if (verifying_) {
+        std::vector<std::string> lines;
+        if (!shared_applied_.empty()) lines.push_back("Verifica per tutte le travi: " + shared_applied_);
+        lines.push_back(counted(not_verified_, "trave non verificata", "travi non verificate") + " su " + std::to_string(judged_));
+        lines.push_back(counted(shear_reinforced_, "con armatura a taglio", "con armatura a taglio"));
+        if (not_assessable_ > 0) lines.push_back(counted(not_assessable_, "non valutabile", "non valutabili"));
+        line_y_ += summary::leading;
+        for (const std::string& text : lines) {
+            const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
+            if (line_y_ + summary::leading > bottom) {
+                book_.add(summary_, 0);
+                start_summary_page();
+            }
+            line_y_ += summary::leading;
+            summary_.text(L.margin, line_y_, Font::courier, text_size_, text);
+        }
     }
     book_.add(summary_, 0);
     return book_.finish([](PdfPage& foot, std::size_t number, std::size_t total) {

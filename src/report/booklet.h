@@ -7,6 +7,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "analysis/verification.h"
 #include "format/result_columns.h"
 #include "report/paper.h"
 #include "report/pdf_writer.h"
@@ -26,6 +27,8 @@ struct SummaryEntry {
     std::array<std::string, result_table.size()> results;
     std::string note;
     std::string mark;  // after the identifier: "*" for a negative moment
+    std::string utilisation;  // where a verification is asked
+    std::string verdict;
 };
 
 SummaryEntry summary_entry(const CaseRecord& record, const StressResults& results);
@@ -37,9 +40,12 @@ public:
     // the heading, else by the table's name.
     Booklet(std::FILE* out, Paper paper, std::string table_name, std::string heading = {});
 
+    // With a verification asked, before the first case: the summary gains
+    // UTILIZZO and ESITO, and its end the counts of the verdicts.
+    void set_verification(bool verifying);
     // A checked case: its summary line and its page (with its print title
-    // when it has one).
-    void add_checked(const CaseRecord& record, const StressResults& results);
+    // when it has one, and its verification's block where one is asked).
+    void add_checked(const CaseRecord& record, const StressResults& results, const Assessment& assessment = {});
     // A case not checked: its summary line alone.
     void add_refused(const SummaryEntry& entry);
     // False when the file could not be written whole.
@@ -57,6 +63,13 @@ private:
     float line_y_ = 0.0f;
     bool summary_started_ = false;
     bool any_hogging_ = false;
+    bool verifying_ = false;
+    float text_size_ = 7.0f;
+    std::size_t judged_ = 0;
+    std::size_t not_verified_ = 0;
+    std::size_t shear_reinforced_ = 0;
+    std::size_t not_assessable_ = 0;
+    std::string shared_applied_;
 };
 
 }  // namespace tbeam

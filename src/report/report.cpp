@@ -77,7 +77,7 @@ std::array<std::string, 2> report_lines(const CaseRecord& record, const StressRe
     return {data.take(), stresses.take()};
 }
 
-std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title)
+std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title, const Assessment* assessment)
 {
     ReportWriter out;
     out.code({esc, '@'});              // initialise
@@ -100,6 +100,16 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
     if (hogging(record)) {
         out.text("MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H = h + h' =");
         out.number(total_height(record));
+        out.end_line();
+    }
+    if (assessment != nullptr && assessment->asked) {
+        if (const auto& j = assessment->judgement) {
+            out.text("VERIFICA " + assessment->applied + ": U=" + (is_valid(j->utilisation) ? two_decimals(j->utilisation) : "n.d.")
+                     + " " + j->verdict_text());
+            if (is_valid(j->tau_c1)) out.text(" TAU=" + (is_valid(j->tau) ? fixed_decimals(j->tau, 1) : "n.d."));
+        } else {
+            out.text("VERIFICA NON APPLICATA: " + assessment->reason);
+        }
         out.end_line();
     }
     out.code({condensed_off});

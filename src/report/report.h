@@ -4,6 +4,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "analysis/verification.h"
 
 #include <array>
 #include <string>
@@ -14,7 +15,10 @@ namespace tbeam {
 // the data and stress lines in condensed print, and under a negative
 // moment a line saying the bottom edge is compressed. Every line ends in
 // CR LF.
-std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title);
+// With an `assessment` asked, one more line: the verification applied,
+// the utilisation and the verdict.
+std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title,
+                         const Assessment* assessment = nullptr);
 
 // The data line ("TRAVE: ...") and the stress line ("TENSIONI: ..."), as
 // printed in condensed type, without their line ends.

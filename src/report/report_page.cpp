@@ -29,7 +29,8 @@ float fitted(Font font, float size, float smallest, float width, std::string_vie
 {
     const float wanted = PdfPage::text_width(font, 1.0f, text);
     if (wanted * size <= width) return size;
-    const float fits = std::floor(width / wanted * 100.0f) / 100.0f;
+    // Down to the hundredth: a size is positive, and truncation is its floor.
+    const float fits = static_cast<float>(static_cast<int>(width / wanted * 100.0f)) / 100.0f;
     return std::max(fits, smallest);
 }
 
@@ -554,6 +555,70 @@ float draw_title_band(PdfPage& page, float left, float width, float y, const Cas
     return y;
 }
 
+// What each method is, under its name.
+std::string_view method_description(std::string_view applied)
+{
+    if (applied.starts_with("TA ")) return "tensioni ammissibili, DM 14/02/1992";
+    if (applied.starts_with("SLE-RARA ")) return "NTC 2018, tensioni in esercizio, combinazione caratteristica (rara)";
+    return "NTC 2018, tensioni in esercizio, combinazione quasi permanente";
+}
+
+// The VERIFICA block: what was applied, each judged figure with its limit
+// in kg/cm2 and N/mm2 and their ratio, and the verdict in bold; or why no
+// verification could be applied. Returns the baseline of its last line.
+float draw_verification(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a)
+{
+    const PageLayout::Table& t = L.tables;
+    page.text(left, y, Font::helvetica_bold, t.heading_size, "VERIFICA");
+    y += t.leading;
+    if (!a.judgement) {
+        page.text(left, y, Font::helvetica, t.text_size, a.reason);
+        return y;
+    }
+    const Judgement& j = *a.judgement;
+    page.text(left, y, Font::helvetica, t.text_size, a.applied + ": " + std::string(method_description(a.applied)));
+    auto limit_text = [](float limit) {
+        return fixed_decimals(limit, 1) + " kg/cm2 = " + fixed_decimals(limit / kgcm2_per_nmm2, 2) + " N/mm2";
+    };
+    // Each figure as the results table above writes it.
+    struct Judged {
+        const char* symbol;
+        std::string_view picture;
+        float figure;
+        std::string limits;
+        float ratio;
+    };
+    std::vector<Judged> rows{{"SIGMA cls", result_picture::sigma_cls, s.sigma_cls, "limite " + limit_text(j.concrete_limit), j.concrete_ratio}};
+    if (is_valid(j.steel_limit)) {
+        const std::string steel = "limite " + limit_text(j.steel_limit);
+        rows.push_back({"SIGMA Af'", result_picture::sigma_af_prime, s.sigma_af_prime, steel, j.top_steel_ratio});
+        rows.push_back({"SIGMA Af", result_picture::sigma_af, s.sigma_af, steel, j.bottom_steel_ratio});
+    }
+    if (is_valid(j.tau_c1)) {
+        rows.push_back({"Tau z", result_picture::tau_cls, j.tau, "tau c0 " + limit_text(j.tau_c0), j.shear_ratio});
+    }
+    for (const Judged& row : rows) {
+        std::string symbol = row.symbol;
+        symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
+        y += t.leading;
+        page.text(left, y, Font::courier, t.text_size,
+                  symbol + " = " + result_figure(row.picture, row.figure) + " kg/cm2   " + row.limits + "   rapporto "
+                      + (is_valid(row.ratio) ? two_decimals(row.ratio) : "n.d."));
+    }
+    if (is_valid(j.tau_c1)) {
+        // The upper band's limit under the lower's; the shear's ratio is to it.
+        const std::string before_limits = std::string(static_cast<std::size_t>(t.symbol_width), ' ') + " = "
+                                          + result_figure(result_picture::tau_cls, j.tau) + " kg/cm2   ";
+        y += t.leading;
+        page.text(left, y, Font::courier, t.text_size,
+                  std::string(before_limits.size(), ' ') + "tau c1 " + limit_text(j.tau_c1));
+    }
+    y += t.leading;
+    const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
+    page.text(left, y, Font::helvetica_bold, t.text_size, "ESITO: " + j.verdict_text() + utilisation);
+    return y;
+}
+
 }  // namespace
 
 bool drawable(const CaseRecord& record, const StressResults& results)
@@ -575,12 +640,14 @@ void draw_page_heading(PdfPage& page, float left, float width, std::string_view 
     heading_line(page, left, width, heading);
 }
 
-std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper)
+std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
+                       const Assessment* assessment)
 {
-    return lay_out_page(record, results, heading, paper).document();
+    return lay_out_page(record, results, heading, paper, assessment).document();
 }
 
-PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper)
+PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
+                     const Assessment* assessment)
 {
     const PaperSize size = paper_size(paper);
     PdfPage page(size.width, size.height);
@@ -599,6 +666,7 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std
     table(page, left, y, "DATI", data);
     table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(record, results));
     y += L.tables.leading * static_cast<float>(data.size()) + L.after_tables;
+    if (assessment != nullptr && assessment->asked) y = draw_verification(page, left, y, results, *assessment) + L.after_tables;
 
     bool drawn = false;
     if (drawable(record, results)) {

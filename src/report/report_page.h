@@ -5,6 +5,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "analysis/verification.h"
 #include "report/paper.h"
 #include "report/pdf_writer.h"
 
@@ -17,9 +18,12 @@ namespace tbeam {
 // empty), the case's print title and the beam's name, the data, the
 // results and the drawing. Texts are UTF-8; the page shows what its
 // fonts have of them.
-std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper);
+// With an `assessment` asked, its VERIFICA block under the results.
+std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
+                       const Assessment* assessment = nullptr);
 // The same page, to be a page of a book.
-PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper);
+PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
+                     const Assessment* assessment = nullptr);
 
 // The job's heading in the top margin of a page `width` wide between its
 // margins, from `left`: one line, made smaller, then cut.

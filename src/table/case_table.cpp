@@ -61,6 +61,9 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         }
         if (name == modular_ratio_column) c.modular_ratio_ = i;
         if (name == title_column) c.title_ = i;
+        for (std::size_t k = 0; k < request_columns.size(); ++k) {
+            if (name == request_columns[k]) c.request_[k] = i;
+        }
         if (name == result_columns.back()) c.note_ = i;
         if (const auto k = std::find(result_columns.begin(), result_columns.end(), name); k != result_columns.end()) {
             c.result_cells_.push_back(i);
@@ -82,6 +85,7 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
     std::vector<std::string_view> ours(required_columns.begin(), required_columns.end());
     ours.push_back(modular_ratio_column);
     ours.push_back(title_column);
+    ours.insert(ours.end(), request_columns.begin(), request_columns.end());
     ours.insert(ours.end(), result_columns.begin(), result_columns.end());
     std::string repeated;
     std::size_t count = 0;
@@ -271,6 +275,11 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
     // The title as the table has it: the page shows what its fonts have of
     // it, and the table gets it back unchanged.
     if (const auto title = columns.title()) c.record.set_print_title(row.utf8(*title));
+    VerificationRequest asked;
+    for (auto [k, name] : {std::pair{0, &asked.method}, std::pair{1, &asked.concrete}, std::pair{2, &asked.steel}}) {
+        if (const auto cell = columns.request(static_cast<std::size_t>(k)); cell && *cell < row.size()) *name = as_typed(row.utf8(*cell));
+    }
+    c.record.set_verification(std::move(asked));
 
     auto reading = [&](std::size_t cell) { return read_cell_number(cell_text(cell), mark); };
     auto number = [&](const CellNumber& r, std::size_t cell, std::string_view name) -> std::optional<float> {
@@ -318,12 +327,40 @@ std::array<float, result_table.size()> result_figures(const StressResults& r)
 
 }  // namespace
 
-std::array<std::string, result_columns.size()> result_cells(const StressResults* r, const std::string& note, char decimal_mark)
+namespace {
+
+// Verification column k (of result_columns) of a judged case, into `out`:
+// a figure not judged is left empty, a utilisation that cannot be
+// computed is n.d. as any figure.
+void append_verification(std::string& out, std::size_t k, const Assessment& a, char mark)
+{
+    if (!a.judgement) return;
+    const Judgement& j = *a.judgement;
+    switch (k - first_verification_column) {
+    case 0: out += a.applied; return;
+    case 6: out += j.verdict_text(); return;
+    case 5: append_shortest(out, j.utilisation, mark); return;
+    default: break;
+    }
+    const float limits[] = {j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
+    const float limit = limits[k - first_verification_column - 1];
+    if (is_valid(limit)) append_shortest(out, limit, mark);
+}
+
+}  // namespace
+
+std::array<std::string, result_columns.size()> result_cells(const StressResults* r, const Assessment* assessment,
+                                                            const std::string& note, char decimal_mark)
 {
     std::array<std::string, result_columns.size()> cells;
     if (r != nullptr) {
         const auto figures = result_figures(*r);
         for (std::size_t i = 0; i < figures.size(); ++i) append_shortest(cells[i], figures[i], decimal_mark);
+        if (assessment != nullptr) {
+            for (std::size_t k = first_verification_column; k < result_columns.size() - 1; ++k) {
+                append_verification(cells[k], k, *assessment, decimal_mark);
+            }
+        }
     }
     cells.back() = note;
     return cells;
@@ -339,8 +376,12 @@ namespace {
 // result cells are replaced, where they stand; every other cell keeps its
 // bytes, quotes included.
 template <class Result>
-void build_row(const Columns& columns, const Record& row, const Dialect& dialect, std::string& out, bool header, Result&& result)
+void build_row(const Columns& columns, const Record& row, const Dialect& dialect, std::string& out, bool header,
+               bool with_verification, Result&& result)
 {
+    // The verification's columns go where one is asked, or where the table
+    // has them already (to be replaced).
+    auto written = [&](std::size_t k) { return with_verification || !is_verification_column(k) || columns.result_column(k); };
     const char delimiter = dialect.delimiter;
     out.clear();
     bool first = true;
@@ -361,6 +402,7 @@ void build_row(const Columns& columns, const Record& row, const Dialect& dialect
         }
         for (std::size_t i = kept; i < columns.count(); ++i) separate();
         for (std::size_t k = 0; k < result_columns.size(); ++k) {
+            if (!written(k)) continue;
             separate();
             result(out, k);
         }
@@ -376,7 +418,7 @@ void build_row(const Columns& columns, const Record& row, const Dialect& dialect
         }
         // The result columns the table lacks, at the header's end.
         for (std::size_t k = 0; k < result_columns.size(); ++k) {
-            if (columns.result_column(k)) continue;
+            if (columns.result_column(k) || !written(k)) continue;
             separate();
             result(out, k);
         }
@@ -389,24 +431,32 @@ void build_row(const Columns& columns, const Record& row, const Dialect& dialect
 
 }  // namespace
 
-void output_header(const Columns& columns, const Record& header, const Dialect& dialect, std::string& out)
+void output_header(const Columns& columns, const Record& header, const Dialect& dialect, bool with_verification, std::string& out)
 {
-    build_row(columns, header, dialect, out, true, [&](std::string& o, std::size_t k) { append_cell(o, result_columns[k], dialect.delimiter); });
+    build_row(columns, header, dialect, out, true, with_verification,
+              [&](std::string& o, std::size_t k) { append_cell(o, result_columns[k], dialect.delimiter); });
 }
 
-void output_row(const Columns& columns, const Record& row, const StressResults* results, std::string_view note,
-                const Dialect& dialect, std::string& out)
+void output_row(const Columns& columns, const Record& row, const StressResults* results, const Assessment* assessment,
+                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out)
 {
     const char delimiter = dialect.delimiter;
     const char mark = dialect.decimal_mark();
     std::array<float, result_table.size()> figures{};
     if (results != nullptr) figures = result_figures(*results);
-    build_row(columns, row, dialect, out, false, [&](std::string& o, std::size_t k) {
+    build_row(columns, row, dialect, out, false, with_verification, [&](std::string& o, std::size_t k) {
         if (k == result_columns.size() - 1) {
             append_cell(o, note, delimiter);
             return;
         }
         if (results == nullptr) return;
+        if (is_verification_column(k)) {
+            if (assessment == nullptr) return;
+            std::string cell;
+            append_verification(cell, k, *assessment, mark);
+            append_cell(o, cell, delimiter);
+            return;
+        }
         // A figure needs quotes only where its decimal mark is the
         // delimiter (a comma table with decimal commas): digits, a sign, an
         // exponent and n.d. never do.

@@ -4,6 +4,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "analysis/verification.h"
 #include "format/result_columns.h"
 #include "table/cell_number.h"
 #include "table/csv.h"
@@ -20,13 +21,23 @@ namespace tbeam::table {
 inline constexpr std::array<std::string_view, 10> required_columns{"TRAVE", "Mf", "T", "h", "h'", "b", "B", "d", "Af'", "Af"};
 inline constexpr std::string_view modular_ratio_column = "n";
 inline constexpr std::string_view title_column = "TITOLO";
-// What a check adds at the end of every row: the results, then NOTE.
-inline constexpr std::array<std::string_view, result_table.size() + 1> result_columns = [] {
-    std::array<std::string_view, result_table.size() + 1> names{};
+// The code a row asks to be judged by: optional, each cell over the
+// command line's.
+inline constexpr std::array<std::string_view, 3> request_columns{"VERIFICA", "CLS", "ACCIAIO"};
+// What a check adds at the end of every row: the results, the
+// verification's columns where one is asked, then NOTE.
+inline constexpr std::size_t first_verification_column = result_table.size();
+inline constexpr std::array<std::string_view, result_table.size() + verification_columns.size() + 1> result_columns = [] {
+    std::array<std::string_view, result_table.size() + verification_columns.size() + 1> names{};
     for (std::size_t i = 0; i < result_table.size(); ++i) names[i] = result_table[i].name;
+    for (std::size_t i = 0; i < verification_columns.size(); ++i) names[first_verification_column + i] = verification_columns[i];
     names.back() = "NOTE";
     return names;
 }();
+constexpr bool is_verification_column(std::size_t k)
+{
+    return k >= first_verification_column && k < first_verification_column + verification_columns.size();
+}
 
 class Columns {
 public:
@@ -43,6 +54,10 @@ public:
     std::size_t required(std::size_t i) const { return required_[i]; }
     std::optional<std::size_t> modular_ratio() const { return modular_ratio_; }
     std::optional<std::size_t> title() const { return title_; }
+    // Where VERIFICA, CLS and ACCIAIO are (of request_columns); whether the
+    // header has any of them.
+    std::optional<std::size_t> request(std::size_t k) const { return request_[k]; }
+    bool asks_verification() const { return request_[0] || request_[1] || request_[2]; }
     // The NOTE column of a results table read again.
     std::optional<std::size_t> note() const { return note_; }
     // Whether the table already has result columns (a results table read
@@ -59,6 +74,7 @@ private:
     std::array<std::size_t, required_columns.size()> required_{};
     std::optional<std::size_t> modular_ratio_;
     std::optional<std::size_t> title_;
+    std::array<std::optional<std::size_t>, request_columns.size()> request_{};
     std::optional<std::size_t> note_;
     std::vector<std::size_t> result_cells_;
     std::array<std::optional<std::size_t>, result_columns.size()> result_at_{};
@@ -66,8 +82,8 @@ private:
 };
 
 // A row as a case: the quantities as the first entry holds them (the
-// moment times 100), n 15 when empty, the identifier and the title as the
-// keyboard types them. `note` says why a row cannot be checked, in the
+// moment times 100), n 15 when empty, the identifier as the keyboard types
+// it, the title as the table has it, the verification its cells ask for. `note` says why a row cannot be checked, in the
 // words the results table writes; empty when it can.
 // A row whose TRAVE and every required cell are empty (a spreadsheet's
 // template row) is no beam: `blank`, with no note, carried through with
@@ -98,21 +114,23 @@ DecimalMark decimal_mark_of(std::string_view start);
 // (closing it does not close `in`). Nothing when it cannot be made.
 std::FILE* read_start(std::FILE* in, std::string& start);
 
-// The seven result cells of a row: the five results and Tau z, each the
+// The result cells of a row: the five results and Tau z, each the
 // shortest decimal that reads back as the same float, with the table's
-// decimal mark; the note. A row not checked has only its note.
-std::array<std::string, result_columns.size()> result_cells(const StressResults* results, const std::string& note, char decimal_mark);
+// decimal mark; the verification's (empty without one); the note. A row
+// not checked has only its note.
+std::array<std::string, result_columns.size()> result_cells(const StressResults* results, const Assessment* assessment,
+                                                            const std::string& note, char decimal_mark);
 
 // The header as the results table has it: the input's cells, then the
-// result columns it lacks.
-void output_header(const Columns& columns, const Record& header, const Dialect& dialect, std::string& out);
+// result columns it lacks (the verification's only `with_verification`).
+void output_header(const Columns& columns, const Record& header, const Dialect& dialect, bool with_verification, std::string& out);
 // A row with its results (nothing for a row not checked) and its note.
 // Without result columns in the input the row stands byte for byte as it
 // came, a short row padded, then the results, a long one's extra cells
 // after them; with them (a results table read again), only the result
 // cells are replaced, where they stand. `out` keeps its storage from row
 // to row.
-void output_row(const Columns& columns, const Record& row, const StressResults* results, std::string_view note,
-                const Dialect& dialect, std::string& out);
+void output_row(const Columns& columns, const Record& row, const StressResults* results, const Assessment* assessment,
+                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out);
 
 }  // namespace tbeam::table

@@ -69,8 +69,9 @@ struct Change {
 };
 
 std::vector<Change> changes_for(const Columns& columns, const Record* row, const CaseRecord& record, const StressResults& results,
-                                const std::vector<std::size_t>& results_at, std::optional<std::size_t> n_column,
-                                std::optional<std::size_t> title_at, DecimalMark table_mark, char mark)
+                                const Assessment& assessment, const std::vector<std::pair<std::size_t, std::size_t>>& results_at,
+                                std::optional<std::size_t> n_column, std::optional<std::size_t> title_at, DecimalMark table_mark,
+                                char mark)
 {
     std::vector<Change> changes;
     // A column the table gains is empty in every row: what a long row has
@@ -104,8 +105,10 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
         }
     }
     if (title_at && text_of(*title_at) != record.print_title()) changes.push_back({*title_at, record.print_title()});
-    const auto cells = result_cells(&results, std::string(bending_remark(record)), mark);
-    for (std::size_t i = 0; i < results_at.size(); ++i) changes.push_back({results_at[i], cells[i]});
+    // A verification that cannot be applied says why, in place of the remark.
+    const std::string note = assessment.reason.empty() ? std::string(bending_remark(record)) : assessment.reason;
+    const auto cells = result_cells(&results, &assessment, note, mark);
+    for (const auto& [k, column] : results_at) changes.push_back({column, cells[k]});
     return changes;
 }
 
@@ -114,11 +117,11 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
 struct Layout {
     std::optional<std::size_t> n_column;
     std::optional<std::size_t> title_at;
-    std::vector<std::size_t> results_at;
+    std::vector<std::pair<std::size_t, std::size_t>> results_at;  // result column k (of result_columns), its cell
     std::vector<std::string_view> added;  // the names of the columns gained
     std::size_t width = 0;                // the header's cells and those
 
-    Layout(const Record& header, const Columns& columns, const CaseRecord& record)
+    Layout(const Record& header, const Columns& columns, const CaseRecord& record, bool with_verification)
     {
         std::size_t next = columns.count();
         n_column = columns.modular_ratio();
@@ -132,16 +135,20 @@ struct Layout {
             title_at = next++;
             added.push_back(title_column);
         }
-        for (std::string_view name : result_columns) {
+        for (std::size_t k = 0; k < result_columns.size(); ++k) {
+            const std::string_view name = result_columns[k];
             std::optional<std::size_t> at;
             for (std::size_t i = 0; i < header.size(); ++i) {
                 if (header.text(i) == name) at = i;
             }
+            // The verification's columns only where one is asked, or where
+            // the table has them already.
+            if (!at && is_verification_column(k) && !with_verification) continue;
             if (!at) {
                 at = next++;
                 added.push_back(name);
             }
-            results_at.push_back(*at);
+            results_at.emplace_back(k, *at);
         }
         width = next;
     }
@@ -175,7 +182,7 @@ bool ends_a_line(std::string_view text) { return !text.empty() && (text.back() =
 
 }  // namespace
 
-std::string new_table_header()
+std::string new_table_header(bool with_verification)
 {
     std::string header;
     auto add = [&](std::string_view name) {
@@ -185,12 +192,14 @@ std::string new_table_header()
     for (const std::string_view name : required_columns) add(name);
     add(modular_ratio_column);
     add(title_column);
-    for (const std::string_view name : result_columns) add(name);
+    for (std::size_t k = 0; k < result_columns.size(); ++k) {
+        if (with_verification || !is_verification_column(k)) add(result_columns[k]);
+    }
     return header;
 }
 
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
-                std::string& error)
+                std::string& error, const VerificationRequest& run)
 {
     std::FILE* in = bytes.empty() ? nullptr : ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     Reader reader(in != nullptr ? in : stdin, std::size_t{1} << 16);
@@ -203,8 +212,8 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             return false;
         }
         // No table yet: the case in a new one.
-        const std::string made = new_table_header() + "\r\n";
-        return edit_table(made, record, results, out, error);
+        const std::string made = new_table_header(!run.method.empty()) + "\r\n";
+        return edit_table(made, record, results, out, error, run);
     }
     std::string missing;
     const auto columns = Columns::of(header, missing);
@@ -219,7 +228,8 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     Dialect dialect = reader.dialect();
     if (table_mark != DecimalMark::undecided) dialect.decimal = mark_char(table_mark);
     const char delimiter = dialect.delimiter;
-    const Layout layout(header, *columns, record);
+    const Layout layout(header, *columns, record, !run.method.empty() || columns->asks_verification());
+    const Assessment assessment = assess(merged(record.verification(), run), results);
     const std::size_t trave = columns->required(0);
     const std::string delimiters_gained(layout.added.size(), delimiter);
 
@@ -242,8 +252,8 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
         if (!found && row_identifier(row, trave, decoded) == record.identifier()) {
             found = true;
             copy_to(static_cast<std::size_t>(row.offset));
-            const auto changes = changes_for(*columns, &row, record, results, layout.results_at, layout.n_column, layout.title_at,
-                                             table_mark, dialect.decimal_mark());
+            const auto changes = changes_for(*columns, &row, record, results, assessment, layout.results_at, layout.n_column,
+                                             layout.title_at, table_mark, dialect.decimal_mark());
             out(case_row(*columns, layout, &row, changes, delimiter));
             at = static_cast<std::size_t>(row.end_offset());
         } else if (!layout.added.empty()) {
@@ -268,8 +278,8 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     copy_to(bytes.size());
     if (!found) {
         if (!ends_a_line(bytes)) out(dialect.line_end);
-        const auto changes = changes_for(*columns, nullptr, record, results, layout.results_at, layout.n_column, layout.title_at,
-                                         table_mark, dialect.decimal_mark());
+        const auto changes = changes_for(*columns, nullptr, record, results, assessment, layout.results_at, layout.n_column,
+                                         layout.title_at, table_mark, dialect.decimal_mark());
         out(case_row(*columns, layout, nullptr, changes, delimiter) + dialect.line_end);
     }
     return true;

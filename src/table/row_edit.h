@@ -23,11 +23,15 @@ using Output = std::function<void(std::string_view)>;
 // never closed, a header without a required column); what went to `out`
 // by then is to be dropped. Empty bytes, or blank lines alone, make a new
 // table as an Italian spreadsheet writes one.
+// `run` is the verification the program was started with: the case's own
+// row names win over it; with one (or the table's own VERIFICA, CLS or
+// ACCIAIO) the verification's result columns are written too.
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
-                std::string& error);
+                std::string& error, const VerificationRequest& run = {});
 
 // The header of a table the program makes, what an Italian spreadsheet
-// opens with a double click: the required columns, n, TITOLO, the results.
-std::string new_table_header();
+// opens with a double click: the required columns, n, TITOLO, the results
+// (the verification's too, `with_verification`).
+std::string new_table_header(bool with_verification = false);
 
 }  // namespace tbeam::table

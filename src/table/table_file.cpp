@@ -85,7 +85,7 @@ bool TableFile::save(const CaseRecord& record, const StressResults& results)
         std::FILE* out = file.stream();
         const bool edited = edit_table(bytes, record, results, [out](std::string_view piece) {
             std::fwrite(piece.data(), 1, piece.size(), out);
-        }, error);
+        }, error, run_);
         if (!edited) return false;
         // The memory back before the flush to the disk.
         std::string().swap(bytes);

@@ -11,6 +11,7 @@
 #include "dialogue/interfaces/case_store.h"
 
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace tbeam::table {
@@ -35,6 +36,9 @@ public:
     bool save(const CaseRecord& record, const StressResults& results) override;
 
     const std::string& path() const { return path_; }
+    // The verification the program was started with, written into the rows
+    // it saves (a row's own VERIFICA, CLS and ACCIAIO win).
+    void set_verification(VerificationRequest run) { run_ = std::move(run); }
 
 private:
     TableFile(std::string path, commit::Target target, std::unique_ptr<commit::TableLock> lock, commit::SystemCalls& calls);
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<commit::TableLock> lock_;
     commit::SystemCalls& calls_;
     bool cleared_ = false;  // of what killed runs left
+    VerificationRequest run_;
 };
 
 }  // namespace tbeam::table
