@@ -776,6 +776,94 @@ TEST_F(BatchTest, EveryPageOfTheBookletCarriesTheHeadingAndEachCasePageItsBeam)
     EXPECT_NE(output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -").find("(ingresso standard)"), std::string::npos);
 }
 
+// A verification: the command line's, each row's own cells winning, its
+// columns after Tau z and before NOTE; a row whose verification cannot be
+// applied is refused with the reason. Read again, the same bytes.
+TEST_F(BatchTest, AVerificationAddsItsColumnsAndARowsOwnCellsWin)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;VERIFICA;CLS;ACCIAIO\n"
+                              "T1;300;900;18;2;10;40;4;1;3;;;\n"
+                              "T2;300;900;18;2;10;40;4;1;3;SLE-RARA;C25/30;B450C\n"
+                              "T3;300;900;18;2;10;40;4;1;3;;C26/31;\n"
+                              "T4;300;900;18;2;10;40;4;1;3;;;B450C\n"
+                              "T5;300;900;18;2;10;40;4;1;3;SLE-QP;;\n";
+    const std::string path = file("v.csv", table);
+    const Outcome r = run({"--batch", path, "--verifica", "TA", "--cls", "Rck250", "--acciaio", "FeB44k"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + ":4: CLS 'C26/31' sconosciuta\n"
+                     "tbeam: " + path + ":5: acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992\n");
+    const auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 7u) << r.out;
+    EXPECT_EQ(rows[0], "TRAVE;Mf;T;h;h';b;B;d;Af';Af;VERIFICA;CLS;ACCIAIO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;"
+                       "VERIFICA APPLICATA;SIGMA cls lim;SIGMA Af lim;Tau c0;Tau c1;UTILIZZO;ESITO;NOTE");
+    const std::string results = "5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;";
+    // 85, 2600, 4 + 100/75, 14 + 100/35; Tau z = 5.508 between them.
+    EXPECT_EQ(rows[1], "T1;300;900;18;2;10;40;4;1;3;;;;" + results + "TA Rck250 FeB44k;85;2600;5,3333335;16,857143;0,32675743;"
+                       "ARMATURA A TAGLIO;");
+    // 0.6 * 25 and 0.8 * 450 N/mm2 in kg/cm2; no shear bands.
+    EXPECT_EQ(rows[2], "T2;300;900;18;2;10;40;4;1;3;SLE-RARA;C25/30;B450C;" + results + "SLE-RARA C25/30 B450C;152,95743;3670,9783;;;"
+                       "0,16671905;VERIFICATA;");
+    EXPECT_EQ(rows[3], "T3;300;900;18;2;10;40;4;1;3;;C26/31;;;;;;;;;;;;;;;CLS 'C26/31' sconosciuta");
+    EXPECT_TRUE(rows[4].ends_with(";;;;;;;;;;;;;;acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992")) << rows[4];
+    // The quasi-permanent combination judges the concrete alone.
+    EXPECT_TRUE(rows[5].ends_with(";SLE-QP Rck250;93,375;;;;0,17934127;VERIFICATA;")) << rows[5];
+
+    // On the command line the same faults are usage errors: no table read.
+    const Outcome usage = run({"--batch", path, "--verifica", "TA", "--cls", "Rck250", "--acciaio", "B450C"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("tbeam: acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992 (--acciaio con TA: "
+                                      "FeB44k, FeB38k, FeB32k, FeB22k)\nUso: tbeam ")) << usage.err;
+    EXPECT_EQ(usage.out, "");
+
+    const std::string first = file("first.csv", r.out);
+    const Outcome again = run({"--batch", first, "--verifica", "TA", "--cls", "Rck250", "--acciaio", "FeB44k"});
+    EXPECT_EQ(again.out, r.out) << "the verification's cells replaced where they stand";
+}
+
+// With no verification asked (no option, no column), the verification's
+// columns already in a table are emptied where they stand, and none is
+// added to a table without them.
+TEST_F(BatchTest, WithoutAVerificationNoColumnIsAddedAndOldOnesAreEmptied)
+{
+    const std::string plain = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n";
+    const Outcome r = run({"--batch", file("p.csv", plain), "--cls", "C25/30"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out)[0], "TRAVE;Mf;T;h;h';b;B;d;Af';Af;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE");
+
+    const Outcome judged = run({"--batch", file("q.csv", plain), "--verifica", "SLE-QP", "--cls", "C25/30"});
+    const Outcome unjudged = run({"--batch", file("judged.csv", judged.out)});
+    EXPECT_EQ(lines(unjudged.out)[1], "T1;300;900;18;2;10;40;4;1;3;5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;;;;;;;;");
+}
+
+// The booklet of a verification: UTILIZZO and ESITO in the summary, the
+// method shared by every row, the counts; each case page's VERIFICA block.
+TEST_F(BatchTest, TheBookletCountsTheVerdictsAndEachPageShowsItsBlock)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\n"
+                              "T1;300;900;18;2;10;40;4;1;3\n"
+                              "T2;3000;900;18;2;10;40;4;1;3\n"
+                              "T3;300;3600;18;2;10;40;4;1;3\n"
+                              "T4;-300;900;18;2;10;40;4;0;3\n"
+                              "T5;200;500;18;2;10;40;4;1;3\n";
+    const std::string pdf = (dir / "v.pdf").string();
+    const Outcome r = run({"--batch", file("v.csv", table), "--pdf", pdf, "-o", "/dev/null", "--verifica", "TA", "--cls", "Rck250",
+                           "--acciaio", "FeB44k"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    for (const char* expected : {"UTILIZZO ESITO", " 0.33 ARM. A TAGLIO", " 2.35 NON VERIFICATA", " 1.31 NON VERIFICATA",
+                                 "NON VALUTABILE", " 0.18 VERIFICATA", "Verifica per tutte le travi: TA Rck250 FeB44k",
+                                 "2 travi non verificate su 5", "1 con armatura a taglio", "1 non valutabile"}) {
+        EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+    }
+    const std::string page = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");
+    for (const char* expected : {"VERIFICA\n", "TA Rck250 FeB44k: tensioni ammissibili, DM 14/02/1992",
+                                 "limite 85.0 kg/cm2 = 8.34 N/mm2", "limite 2600.0 kg/cm2 = 254.97 N/mm2", "rapporto 1.97",
+                                 "rapporto 2.35", "tau c0 5.3 kg/cm2 = 0.52 N/mm2", "tau c1 16.9 kg/cm2 = 1.65 N/mm2",
+                                 "ESITO: NON VERIFICATA: SIGMA cls, SIGMA Af; ARMATURA A TAGLIO U = 2.35"}) {
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
+    }
+}
+
 // A case's page in the booklet is drawn at its stated scale: the typical
 // flange, 40 cm at 1:5, is 8 cm on the page.
 TEST_F(BatchTest, ACasePageOfTheBookletIsDrawnToScale)

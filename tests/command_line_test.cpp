@@ -76,5 +76,50 @@ TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
     }
 }
 
+// The verification's options, with every form; a name not known, a method
+// without what it needs, TA with a steel the DM of 1992 does not know:
+// usage errors that say why and what is taken.
+TEST(CommandLine, AVerificationIsCheckedAsTheTablesCheckIt)
+{
+    const auto asked = parse_command_line({"travi.csv", "--acciaio", "FeB44k", "--verifica", "TA", "--cls", "Rck 250"});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(asked));
+    const CommandLine& line = std::get<CommandLine>(asked);
+    EXPECT_EQ(line.form, Form::table);
+    EXPECT_EQ(line.method, "TA");
+    EXPECT_EQ(line.concrete, "Rck 250");
+    EXPECT_EQ(line.steel, "FeB44k");
+    EXPECT_TRUE(std::holds_alternative<CommandLine>(parse_command_line({"--verifica", "SLE-QP", "--cls", "C25/30"})));
+    EXPECT_TRUE(std::holds_alternative<CommandLine>(parse_command_line({"--batch", "t.csv", "--cls", "C25/30"})));
+
+    const std::pair<std::vector<std::string_view>, std::string> wrong[] = {
+        {{"--verifica", "SLU", "--cls", "C25/30"}, "VERIFICA 'SLU' sconosciuta (--verifica: TA, SLE-RARA, SLE-QP)"},
+        {{"--batch", "t.csv", "--cls", "C26/31"},
+         "CLS 'C26/31' sconosciuta (--cls: C8/10, C12/15, C16/20, C20/25, C25/30, C28/35, C30/37, C32/40, C35/45, C40/50, "
+         "C45/55, C50/60, C55/67, C60/75, C70/85, C80/95, C90/105 o Rck seguito da Rck in kg/cm2 (Rck250))"},
+        {{"--acciaio", "B500"}, "ACCIAIO 'B500' sconosciuto (--acciaio: B450C, B450A, FeB44k, FeB38k, FeB32k, FeB22k)"},
+        {{"--verifica", "SLE-QP"}, "manca la classe del calcestruzzo (--cls: C8/10, C12/15, C16/20, C20/25, C25/30, C28/35, "
+                                    "C30/37, C32/40, C35/45, C40/50, C45/55, C50/60, C55/67, C60/75, C70/85, C80/95, C90/105 o "
+                                    "Rck seguito da Rck in kg/cm2 (Rck250))"},
+        {{"--verifica", "SLE-RARA", "--cls", "C25/30"},
+         "manca l'acciaio (--acciaio: B450C, B450A, FeB44k, FeB38k, FeB32k, FeB22k)"},
+        {{"--verifica", "TA", "--cls", "Rck250", "--acciaio", "B450C"},
+         "acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992 (--acciaio con TA: FeB44k, FeB38k, FeB32k, FeB22k)"},
+        {{"--verifica", "TA", "--cls", "Rck100", "--acciaio", "FeB44k"}, "Rck minore di 150 (--cls: C8/10, C12/15, C16/20, "
+                                                                           "C20/25, C25/30, C28/35, C30/37, C32/40, C35/45, "
+                                                                           "C40/50, C45/55, C50/60, C55/67, C60/75, C70/85, "
+                                                                           "C80/95, C90/105 o Rck seguito da Rck in kg/cm2 "
+                                                                           "(Rck250))"},
+    };
+    for (const auto& [args, reason] : wrong) {
+        const auto parsed = parse_command_line(args);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << reason;
+        EXPECT_EQ(std::get<UsageError>(parsed).reason, reason);
+    }
+    // Each at most once, and never without its value.
+    using Parsed = std::variant<CommandLine, UsageError>;
+    EXPECT_EQ(parse_command_line({"--cls", "C25/30", "--cls", "C30/37"}), Parsed(UsageError{"--cls"}));
+    EXPECT_EQ(parse_command_line({"--verifica"}), Parsed(UsageError{"--verifica"}));
+}
+
 }  // namespace
 }  // namespace tbeam::app

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <map>
 #include <string>
 
@@ -182,6 +184,31 @@ TEST(DialogueStore, AStoredTitleKeepsItsCharactersOnThePageAndIsWrittenPlainOnTh
     ASSERT_EQ(s.printer.pages.size(), 1u);
     EXPECT_NE(s.printer.pages[0].find("(Vano scala \\340 la fa\\347ade \\226 n\\2603) Tj"), std::string::npos);
     EXPECT_EQ(s.store.cases["T1"].print_title(), r.print_title());
+}
+
+// A stored case's own method and materials win over the run's; one the
+// verification cannot apply opens all the same, the reason on row 21.
+TEST(DialogueStore, AStoredCasesVerificationWinsAndItsFaultIsShownInPlaceOfTheVerdict)
+{
+    for (const auto& [own, row3, row21] :
+         {std::tuple{VerificationRequest{"SLE-QP", "C30/37", ""}, "SLE-QP C30/37", "VERIFICATA U=0.12"},
+          std::tuple{VerificationRequest{"", "", "B450C"}, "", "acciaio B450C: nessuna te"},
+          std::tuple{VerificationRequest{}, "TA Rck250 FeB44k", "ARM. A TAGLIO U=0.33"}}) {
+        Session s;
+        s.dialogue.set_verification({"TA", "Rck250", "FeB44k"});
+        CaseRecord r = typical_record();
+        r.set_verification(own);
+        s.store.cases["T1"] = r;
+        s.keys.lines({"T1", "13"});
+        s.dialogue.run();
+        const Screen& screen = s.keys.last_seen();
+        auto from_55 = [&](int row) {
+            std::string text = screen.row_text(row).substr(54);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(from_55(3), row3);
+        EXPECT_EQ(from_55(21), row21);
+    }
 }
 
 TEST(DialogueStore, ATitleTypedIsKept)

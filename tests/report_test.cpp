@@ -113,6 +113,60 @@ TEST(Report, ThePrintedPageCarriesTheJobsHeading)
     for (const std::string& page : run.printer.pages) EXPECT_NE(page.find("(Scuola \\253Verdi\\273) Tj"), std::string::npos);
 }
 
+// A verification asked: the screen says what it applies on row 3 and its
+// verdict on row 21, from column 55; the dot-matrix report has one more
+// line; the page its block. A case the verification cannot judge says why.
+TEST(Report, AVerificationIsShownOnTheScreenAndPrinted)
+{
+    struct Step {
+        VerificationRequest run;
+        std::vector<std::string> keys;
+        std::string row3, row21, line;
+    };
+    const Step steps[] = {
+        {{"TA", "Rck250", "FeB44k"}, {"11", "Solaio 2"}, "TA Rck250 FeB44k", "ARM. A TAGLIO U=0.33",
+         "VERIFICA TA Rck250 FeB44k: U=0.33 ARMATURA A TAGLIO TAU=5.5\r\n"},
+        {{"TA", "Rck300", "FeB38k"}, {"11", "Solaio 2"}, "TA Rck300 FeB38k", "VERIFICATA U=0.30",
+         "VERIFICA TA Rck300 FeB38k: U=0.30 VERIFICATA TAU=5.5\r\n"},
+        // Ten times the moment: the concrete over 0.6 fck, the steel 1.67 times 0.8 fyk.
+        {{"SLE-RARA", "C25/30", "B450C"}, {"0", "3000", "11", "Solaio 2"}, "SLE-RARA C25/30 B450C", "NON VERIFICATA U=1.67",
+         "VERIFICA SLE-RARA C25/30 B450C: U=1.67 NON VERIFICATA: SIGMA cls, SIGMA Af\r\n"},
+        {{"SLE-QP", "C25/30", ""}, {"0", "1e6", "11", "Solaio 2"}, "SLE-QP C25/30", "NON VERIFICATA U>99",
+         "VERIFICA SLE-QP C25/30: U=486.58 NON VERIFICATA: SIGMA cls\r\n"},
+        {{"TA", "Rck250", "FeB44k"}, {"0", "-300", "6", "0", "11", "Solaio 2"}, "TA Rck250 FeB44k", "NON VALUTABILE",
+         "VERIFICA TA Rck250 FeB44k: U=n.d. NON VALUTABILE TAU=n.d.\r\n"},
+    };
+    for (const Step& step : steps) {
+        Session run;
+        run.dialogue.set_verification(step.run);
+        for (const std::string& k : step.keys) run.keys.type(k);
+        run.dialogue.run();
+        const Screen& s = run.keys.last_seen();
+        auto from_55 = [&](int row) {
+            std::string text = s.row_text(row).substr(54);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(from_55(3), step.row3);
+        EXPECT_EQ(from_55(21), step.row21);
+        ASSERT_EQ(run.printer.jobs.size(), 1u);
+        const std::string& raw = run.printer.jobs[0].second;
+        EXPECT_NE(raw.find("\r\n" + step.line + "\x12\r\n"), std::string::npos) << raw;
+        ASSERT_EQ(run.printer.pages.size(), 1u);
+        EXPECT_NE(run.printer.pages[0].find("(VERIFICA) Tj"), std::string::npos);
+    }
+}
+
+// Without a verification, neither place is written nor is the line printed.
+TEST(Report, WithoutAVerificationTheScreenAndTheReportAreAsBefore)
+{
+    Session run;
+    run.keys.lines({"11", "Solaio 2"});
+    run.dialogue.run();
+    EXPECT_EQ(run.keys.last_seen().text(), testing::typical_screen);
+    EXPECT_EQ(run.printer.jobs[0].second, testing::first_report);
+    EXPECT_EQ(run.printer.pages[0].find("VERIFICA)"), std::string::npos);
+}
+
 // A negative moment: the steel in tension is the top one, and one more
 // condensed line says which edge is compressed and the height taken.
 TEST(Report, ANegativeMomentPrintsTheTopSteelAndSaysTheBottomEdgeIsCompressed)

@@ -145,6 +145,30 @@ TEST(RowEditNote, ANegativeMomentSaysHowItWasChecked)
     }
 }
 
+// The interactive program started with a verification writes its columns
+// into the case's row (the other rows gain them empty); a row whose own
+// cells ask for one it cannot apply gets the reason in its NOTE.
+TEST(RowEditVerification, TheCasesRowGetsTheVerificationsColumns)
+{
+    CaseRecord record = typical();
+    std::string out;
+    std::string error;
+    const std::string table = header_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n" + t2_n + "\r\n";
+    ASSERT_TRUE(edit_table(table, record, check(record), [&](std::string_view piece) { out += piece; }, error,
+                           {"TA", "Rck250", "FeB44k"}))
+        << error;
+    EXPECT_EQ(out, required + ";n;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE;VERIFICA APPLICATA;SIGMA cls lim;"
+                   "SIGMA Af lim;Tau c0;Tau c1;UTILIZZO;ESITO\r\nT1;300;900;18;2;10;40;4;1;3;;"
+                       + results_comma + ";TA Rck250 FeB44k;85;2600;5,3333335;16,857143;0,32675743;ARMATURA A TAGLIO\r\n"
+                       + t2_n + ";;;;;;;\r\n");
+
+    const std::string asking = required + ";VERIFICA;CLS;ACCIAIO\r\nT1;300;900;18;2;10;40;4;1;3;TA;Rck250;B450C\r\n";
+    record.set_verification({"TA", "Rck250", "B450C"});
+    std::string refused;
+    ASSERT_TRUE(edit_table(asking, record, check(record), [&](std::string_view piece) { refused += piece; }, error)) << error;
+    EXPECT_TRUE(refused.ends_with(";;;;;;;acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992\r\n")) << refused;
+}
+
 TEST(RowEditRefused, ATableThatCannotBeReadGivesItsReason)
 {
     const CaseRecord record = typical();

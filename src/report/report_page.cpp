@@ -597,21 +597,26 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
     if (is_valid(j.tau_c1)) {
         rows.push_back({"Tau z", result_picture::tau_cls, j.tau, "tau c0 " + limit_text(j.tau_c0), j.shear_ratio});
     }
+    // In columns: each figure right-aligned in the width of the widest.
+    std::size_t figure_width = 0;
+    for (const Judged& row : rows) figure_width = std::max(figure_width, result_figure(row.picture, row.figure).size());
+    auto figure_of = [&](const Judged& row) {
+        const std::string figure = result_figure(row.picture, row.figure);
+        return std::string(figure_width - figure.size(), ' ') + figure;
+    };
     for (const Judged& row : rows) {
         std::string symbol = row.symbol;
         symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
         y += t.leading;
         page.text(left, y, Font::courier, t.text_size,
-                  symbol + " = " + result_figure(row.picture, row.figure) + " kg/cm2   " + row.limits + "   rapporto "
+                  symbol + " = " + figure_of(row) + " kg/cm2   " + row.limits + "   rapporto "
                       + (is_valid(row.ratio) ? two_decimals(row.ratio) : "n.d."));
     }
     if (is_valid(j.tau_c1)) {
         // The upper band's limit under the lower's; the shear's ratio is to it.
-        const std::string before_limits = std::string(static_cast<std::size_t>(t.symbol_width), ' ') + " = "
-                                          + result_figure(result_picture::tau_cls, j.tau) + " kg/cm2   ";
+        const std::size_t before_limits = static_cast<std::size_t>(t.symbol_width) + 3 + figure_width + 10;
         y += t.leading;
-        page.text(left, y, Font::courier, t.text_size,
-                  std::string(before_limits.size(), ' ') + "tau c1 " + limit_text(j.tau_c1));
+        page.text(left, y, Font::courier, t.text_size, std::string(before_limits, ' ') + "tau c1 " + limit_text(j.tau_c1));
     }
     y += t.leading;
     const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
