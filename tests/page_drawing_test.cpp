@@ -211,20 +211,35 @@ bool crosses(const Segment& s, const TextBox& box)
     return true;
 }
 
+void check_page(const PdfPage& page, int denominator);
+
 TEST_P(CrowdedPage, NoTextOverlapsATextOrALine)
 {
     CaseRecord r;
     r.set_identifier("T12");
     r.set_print_title("Trave di bordo del solaio di copertura, lato nord, campata P12-P13");
     for (int i = 0; i <= item::shear; ++i) r.set(i, GetParam().section[static_cast<std::size_t>(i)]);
-    const PdfPage page = lay_out_page(r, check(r), "Edificio scolastico - ing. Rossi", Paper::a4);
+    // With a verification's block too, which moves the drawing down.
+    const StressResults results = check(r);
+    const Assessment verification = assess({"TA", "Rck250", "FeB44k"}, results);
+    for (const Assessment* assessment : {static_cast<const Assessment*>(nullptr), &verification}) {
+        // The block takes room from the drawing, which may then be smaller.
+        check_page(lay_out_page(r, results, "Edificio scolastico - ing. Rossi", Paper::a4, assessment),
+                   assessment == nullptr ? GetParam().denominator : 0);
+    }
+}
+
+void check_page(const PdfPage& page, int denominator)
+{
     const auto& texts = page.text_boxes();
     const TextBox* scale = nullptr;
     for (const TextBox& t : texts) {
         if (t.text.starts_with("scala")) scale = &t;
     }
     ASSERT_NE(scale, nullptr) << "drawn";
-    EXPECT_EQ(scale->text, "scala 1:" + std::to_string(GetParam().denominator));
+    if (denominator != 0) {
+        EXPECT_EQ(scale->text, "scala 1:" + std::to_string(denominator));
+    }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
             EXPECT_FALSE(overlap(texts[i], texts[j])) << "'" << texts[i].text << "' and '" << texts[j].text << "'";
