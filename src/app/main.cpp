@@ -51,6 +51,9 @@ constexpr const char* help_body =
     "                 la pagina di ogni caso verificato.\n"
     "--intestazione TESTO  in cima a ogni pagina stampata e del fascicolo\n"
     "                 (l'edificio, il progettista): con ogni forma.\n"
+    "--verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO  giudica i\n"
+    "                 valori: limiti, utilizzo ed esito (man tbeam, METODO);\n"
+    "                 le colonne VERIFICA, CLS, ACCIAIO di una riga vincono.\n"
     "Uscita: 0 tutto verificato (e salvato), 1 una riga rifiutata, un caso non\n"
     "salvato o un file non letto o non scritto, 2 argomenti non previsti.\n";
 
