@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
@@ -86,15 +87,19 @@ TEST(CupsPrinter, SendsEveryByteUntouched)
     EXPECT_EQ(jobs[0], bytes);
 }
 
-TEST(CupsPrinter, PausedQueueStillTakesTheJob)
+// A disabled queue would hold the job until someone enables it: none is
+// made.
+TEST(CupsPrinter, ADisabledQueueTakesNoJob)
 {
     const std::string host = " -h " + (servers / "full" / "cups.sock").string();
-    const std::string sbin = "PATH=$PATH:/usr/sbin:/sbin ";
-    run(sbin + "cupsdisable" + host + " tbeam-test");
+    const std::string sbin_path = "PATH=$PATH:/usr/sbin:/sbin ";
+    const auto before = job_files();
+    run(sbin_path + "cupsdisable" + host + " tbeam-test");
     CupsPrinter printer;
     const bool taken = printer.print(PrintJob{"tbeam paused", "x", {}});
-    run(sbin + "cupsenable" + host + " tbeam-test");
-    EXPECT_TRUE(taken);
+    run(sbin_path + "cupsenable" + host + " tbeam-test");
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(new_jobs(before).empty());
 }
 
 // The program, typed at through a terminal, printing the typical case.
@@ -511,72 +516,194 @@ TEST(PagePrinting, ARefusedDocumentLeavesNoJobInTheQueue)
     EXPECT_NE(all.out.find("tbeam-pdf-1 "), std::string::npos) << all.out;
 }
 
-// Queues that cannot print the report: the notice within the deadline,
-// and no job left waiting. A model-less queue whose printer does not
-// answer; a class of a raw and a page queue (CUPS gives a class's job to
-// whichever member is free: every member must want the same form); a
-// queue that takes neither the dot-matrix bytes nor PDF.
-struct RefusingQueue {
+// Every kind of queue and fault, each set up (and undone) around one
+// print: what comes of it (the notice within the deadline, or the form
+// the end of the line wants, landing on the server that keeps it), and no
+// job left waiting on either server.
+struct QueueCase {
     std::string name;
     std::string queue;
-    friend void PrintTo(const RefusingQueue& q, std::ostream* os) { *os << q.name; }
+    enum Outcome { notice, raw, page } outcome;
+    std::string server = "full";  // where a printed job lands
+    std::string before = {};      // shell commands around the print, from the servers' folder
+    std::string after = {};
+    friend void PrintTo(const QueueCase& q, std::ostream* os) { *os << q.name; }
 };
 
-class QueueRefused : public ::testing::TestWithParam<RefusingQueue> {};
+class Queues : public ::testing::TestWithParam<QueueCase> {};
 
-TEST_P(QueueRefused, GivesTheNoticeAndKeepsNoJob)
+const std::string sbin = "PATH=$PATH:/usr/sbin:/sbin ";
+std::string on(const char* server) { return " -h " + (servers / server / "cups.sock").string(); }
+std::string remote_host()
 {
-    PrintSession s(server_env("full"), GetParam().queue);
-    expect_printer_missing(s, 5s);
-    const std::string host = (servers / "full" / "cups.sock").string();
-    const ToolOutput queued = run_tool("lpstat -h " + host + " -o " + GetParam().queue);
-    EXPECT_EQ(queued.status, 0);
-    EXPECT_EQ(queued.out, "");
+    std::ifstream in(servers / "remote" / "port");
+    int port = 0;
+    in >> port;
+    return " -h 127.0.0.1:" + std::to_string(port);
 }
 
-INSTANTIATE_TEST_SUITE_P(PagePrinting, QueueRefused,
-                         ::testing::Values(RefusingQueue{"AModelLessQueueForAClosedPort", "tbeam-ipp-closed"},
-                                           RefusingQueue{"AClassOfARawAndAPageQueue", "tbeam-mixed"},
-                                           RefusingQueue{"AQueueThatTakesNoPdf", "tbeam-text"}),
-                         [](const auto& info) { return info.param.name; });
-
-// Queues that print as what is at their end wants: a class as its members
-// that can take a job (a disabled one does not count), a forwarding queue
-// as the queue it forwards to on the second server, whose spool the bytes
-// reach as they left.
-struct FormOfQueue {
-    std::string name;
-    std::string queue;
-    std::string server;  // where the job lands
-    bool page;           // the PDF page, else the dot-matrix bytes
-    friend void PrintTo(const FormOfQueue& q, std::ostream* os) { *os << q.name; }
-};
-
-class QueueForm : public ::testing::TestWithParam<FormOfQueue> {};
-
-TEST_P(QueueForm, GetsTheFormOfWhatIsAtItsEnd)
+// Runs a set-up or undo command with the servers' folder as its own.
+void shell(const std::string& command)
 {
-    const fs::path landing = servers / GetParam().server / "spool";
+    if (command.empty()) return;
+    run("cd " + servers.string() + " && " + sbin + command);
+}
+
+TEST_P(Queues, GetWhatTheirEndWantsOrTheNoticeAndKeepNoJob)
+{
+    const QueueCase& q = GetParam();
+    const fs::path landing = servers / q.server / "spool";
     const auto before = job_files(landing);
-    PrintSession s(server_env("full"), GetParam().queue);
-    s.term.type_lines({"11", "Solaio 2"});
-    s.wait_for_item_prompt();
-    ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, landing).size() == 1; }, 20s));
-    const std::string job = new_jobs(before, landing)[0];
-    if (GetParam().page) {
-        ASSERT_EQ(job.rfind("%PDF-", 0), 0u) << "the Epson bytes went to a page printer";
-        EXPECT_NE(checked_page_text(job, GetParam().name).find("Solaio 2\n"), std::string::npos);
+    shell(q.before);
+    PrintSession s(server_env("full"), q.queue);
+    if (q.outcome == QueueCase::notice) {
+        expect_printer_missing(s, 5s);
     } else {
-        EXPECT_EQ(job, testing::first_report);
+        s.term.type_lines({"11", "Solaio 2"});
+        s.wait_for_item_prompt();
+        EXPECT_EQ(s.term.row(23).find("STAMPANTE"), std::string::npos);
     }
+    shell(q.after);
+    if (q.outcome == QueueCase::notice) {
+        EXPECT_EQ(new_jobs(before, landing).size(), 0u);
+    } else {
+        ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, landing).size() == 1; }, 20s));
+        const std::string job = new_jobs(before, landing)[0];
+        if (q.outcome == QueueCase::page) {
+            ASSERT_EQ(job.rfind("%PDF-", 0), 0u) << "the Epson bytes went to a page printer";
+            EXPECT_NE(checked_page_text(job, q.name).find("Solaio 2"), std::string::npos);
+        } else {
+            EXPECT_EQ(job, testing::first_report);
+        }
+    }
+    // Nothing waiting anywhere: the queue, and the far server's queues.
+    EXPECT_TRUE(s.term.wait_until([&] { return run_tool("lpstat" + on("full") + " -o " + q.queue).out.empty(); }, 5s))
+        << run_tool("lpstat" + on("full") + " -o " + q.queue).out;
+    EXPECT_EQ(run_tool("lpstat" + remote_host() + " -o").out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(PagePrinting, QueueForm,
-                         ::testing::Values(FormOfQueue{"AClassOfRawQueues", "tbeam-class", "full", false},
-                                           FormOfQueue{"AClassWhoseRawMemberIsDisabled", "tbeam-halted-class", "full", true},
-                                           FormOfQueue{"AForwardToARawQueue", "tbeam-remote-raw", "remote", false},
-                                           FormOfQueue{"AForwardToAPdfQueue", "tbeam-remote-pdf", "remote", true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    PagePrinting, Queues,
+    ::testing::Values(
+        QueueCase{"AClassOfRawQueues", "tbeam-class", QueueCase::raw},
+        QueueCase{"AClassWhoseRawMemberIsDisabled", "tbeam-halted-class", QueueCase::page},
+        QueueCase{"AForwardToARawQueue", "tbeam-remote-raw", QueueCase::raw, "remote"},
+        QueueCase{"AForwardToAPdfQueue", "tbeam-remote-pdf", QueueCase::page, "remote"},
+        // A model-less queue whose printer does not answer; a class of a
+        // raw and a page queue (CUPS gives a class's job to whichever
+        // member is free: every member must want the same form); a queue
+        // that takes neither the dot-matrix bytes nor PDF.
+        QueueCase{"AModelLessQueueForAClosedPort", "tbeam-ipp-closed", QueueCase::notice},
+        QueueCase{"AClassOfARawAndAPageQueue", "tbeam-mixed", QueueCase::notice},
+        QueueCase{"AQueueThatTakesNoPdf", "tbeam-text", QueueCase::notice},
+        // Stopped or refusing, here or at the far end of the line.
+        QueueCase{"ADisabledQueue", "tbeam-pdf", QueueCase::notice, "full", "cupsdisable" + on("full") + " tbeam-pdf",
+                  "cupsenable" + on("full") + " tbeam-pdf"},
+        QueueCase{"ADisabledClass", "tbeam-class", QueueCase::notice, "full", "cupsdisable" + on("full") + " tbeam-class",
+                  "cupsenable" + on("full") + " tbeam-class"},
+        QueueCase{"ARejectingQueue", "tbeam-test", QueueCase::notice, "full", "cupsreject" + on("full") + " tbeam-test",
+                  "cupsaccept" + on("full") + " tbeam-test"},
+        QueueCase{"AForwardToADisabledQueue", "tbeam-remote-off", QueueCase::notice, "remote"},
+        QueueCase{"AForwardToARejectingQueue", "tbeam-remote-reject", QueueCase::notice, "remote"},
+        // A driverless printer that does not answer (frozen), and a raw
+        // TCP line nobody listens on.
+        QueueCase{"AFrozenEverywherePrinter", "tbeam-a4", QueueCase::notice, "full", "kill -STOP $(cat printer/pid)",
+                  "kill -CONT $(cat printer/pid)"},
+        QueueCase{"ASocketQueueToAClosedPort", "tbeam-socket-closed", QueueCase::notice},
+        // Whichever member is free prints it: on the same paper.
+        QueueCase{"AClassOfAnA4AndALetterPrinter", "tbeam-paper-class", QueueCase::notice}),
+    [](const auto& info) { return info.param.name; });
+
+// The paper the page is laid out on goes with the job, and nothing on the
+// way rescales it: a Letter printer with the user's A4, an A4 queue whose
+// filter makes what a PDF-file queue's device gets, with the user's Letter.
+// What the device receives has the program's MediaBox, and the drawing at
+// the same place as on the program's own page.
+struct PaperCase {
+    std::string name;
+    std::string queue;
+    std::string option;     // the user's, as lpoptions writes it
+    float width, height;    // the paper's, in points
+    fs::path device;        // where what the device gets is found
+    friend void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PaperWithTheJob : public ::testing::TestWithParam<PaperCase> {};
+
+// The newest PDF in a folder, or the file itself; empty when none.
+std::string newest_pdf(const fs::path& where, const std::set<fs::path>& old)
+{
+    if (fs::is_regular_file(where)) return contents(where);
+    std::string found;
+    for (const auto& e : fs::directory_iterator(where)) {
+        if (e.path().extension() == ".pdf" && !old.count(e.path())) found = contents(e.path());
+    }
+    return found;
+}
+
+std::set<fs::path> files_in(const fs::path& where)
+{
+    std::set<fs::path> found;
+    if (fs::is_directory(where)) {
+        for (const auto& e : fs::directory_iterator(where)) found.insert(e.path());
+    }
+    return found;
+}
+
+// The row of the page's first long line (the flange's dimension, then its
+// edge), in pixels at 2 a point.
+int first_long_line(const Picture& p)
+{
+    for (int y = 0; y < p.height; ++y) {
+        if (p.longest_run(y) >= 200) return y;
+    }
+    return -1;
+}
+
+TEST_P(PaperWithTheJob, ReachesTheDeviceAsTheProgramLaidItOut)
+{
+    const PaperCase& c = GetParam();
+    const fs::path lpoptions = servers / ".cups" / "lpoptions";
+    fs::create_directories(lpoptions.parent_path());
+    std::ofstream(lpoptions) << "Dest " << c.queue << " " << c.option << "\n";
+    const auto spool_before = job_files();
+    const auto device_before = files_in(c.device);
+    if (fs::is_regular_file(c.device)) fs::resize_file(c.device, 0);
+    PrintSession s(server_env("full"), c.queue);
+    s.term.type_lines({"11", "Solaio 2"});
+    const bool sent_one = s.term.wait_until([&] { return new_jobs(spool_before).size() == 1; }, 10s);
+    s.wait_for_item_prompt();
+    EXPECT_EQ(s.term.row(23).find("STAMPANTE"), std::string::npos);
+    fs::remove(lpoptions);
+    ASSERT_TRUE(sent_one);
+    const std::string sent = new_jobs(spool_before)[0];
+    std::string received;
+    ASSERT_TRUE(s.term.wait_until([&] { return !(received = newest_pdf(c.device, device_before)).empty(); }, 15s));
+    checked_page_text(sent, c.name + "-sent");
+    checked_page_text(received, c.name + "-received");
+    // The received file is written anew by the queue's filter, its sizes
+    // to other decimals: each within a tenth of a point of the paper's.
+    for (const char* which : {"-sent.pdf", "-received.pdf"}) {
+        std::istringstream size(info_value(run_tool("pdfinfo " + (servers / (c.name + which)).string()).out, "Page size"));
+        float width = 0, height = 0;
+        std::string by;
+        size >> width >> by >> height;
+        EXPECT_NEAR(width, c.width, 0.1f) << which;
+        EXPECT_NEAR(height, c.height, 0.1f) << which;
+    }
+    const int sent_line = first_long_line(rendered(sent, c.name + "-sent"));
+    const int received_line = first_long_line(rendered(received, c.name + "-received"));
+    ASSERT_GT(sent_line, 0);
+    EXPECT_NEAR(received_line, sent_line, 1) << "not rescaled";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PagePrinting, PaperWithTheJob,
+    ::testing::Values(PaperCase{"ALetterPrinterWithTheUsersA4", "tbeam-letter", "media=A4", 595.28f, 841.89f,
+                                servers / "letter" / "spool"},
+                      PaperCase{"AnA4FileQueueWithTheUsersLetter", "tbeam-pdf-file", "PageSize=Letter", 612, 792,
+                                servers / "full" / "pdf-file.pdf"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
 {

@@ -16,7 +16,8 @@ namespace tbeam::cups {
     X(cupsGetOption) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsCheckDestSupported)                      \
     X(cupsGetDestMediaDefault) X(cupsFindDestDefault) X(ippGetCount) X(ippGetBoolean) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)              \
     X(ippFindAttribute) X(ippGetString) X(ippGetInteger) X(ippGetStatusCode) X(cupsDoRequest)              \
-    X(cupsCreateDestJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)
+    X(cupsCreateDestJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)  \
+    X(ippAddInteger) X(cupsAddOption) X(cupsFreeOptions)
 
 struct Library {
 #define TBEAM_DECLARE(name) decltype(&::name) name = nullptr;

@@ -4,9 +4,12 @@
 #include "report/cups/cups_library.h"
 #include "report/cups/print_form.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 namespace tbeam {
@@ -39,6 +42,84 @@ private:
     struct sigaction found_ {};
 };
 
+// A printer-state-reasons keyword that says the queue cannot reach its
+// printer now, with or without its -report, -warning or -error.
+bool cannot_reach(std::string_view reason)
+{
+    for (const std::string_view ending : {"-report", "-warning", "-error"}) {
+        if (reason.ends_with(ending)) reason.remove_suffix(ending.size());
+    }
+    for (const std::string_view stuck : {"connecting-to-device", "offline", "timed-out", "shutdown", "paused"}) {
+        if (reason == stuck) return true;
+    }
+    return false;
+}
+
+// A job just sent, watched until it starts: false when it will not print
+// (held, stopped, aborted or cancelled, or still waiting while its queue
+// cannot reach its printer). A job waiting behind others on a working
+// printer, a server that stops answering, and a request to end, all leave
+// it to print.
+bool job_starts(const cups::Library& c, const std::string& queue_uri, int id, clock::time_point until, bool (*give_up)())
+{
+    cups::Connection http(c, cups::Wait{until, give_up});
+    if (http.get() == nullptr) return true;
+    for (;;) {
+        if (give_up != nullptr && give_up()) return true;
+        ipp_t* request = c.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
+        c.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        ipp_t* response = c.cupsDoRequest(http.get(), request, "/");
+        if (response == nullptr) return true;
+        ipp_attribute_t* state_attribute = c.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int state = state_attribute != nullptr ? c.ippGetInteger(state_attribute, 0) : IPP_JSTATE_PENDING;
+        c.ippDelete(response);
+        if (state == IPP_JSTATE_PROCESSING || state == IPP_JSTATE_COMPLETED) return true;
+        if (state != IPP_JSTATE_PENDING) return false;
+
+        request = c.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
+        c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-reasons");
+        response = c.cupsDoRequest(http.get(), request, "/");
+        if (response == nullptr) return true;
+        bool stuck = false;
+        if (ipp_attribute_t* reasons = c.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+            for (int i = 0; i < c.ippGetCount(reasons); ++i) {
+                const char* reason = c.ippGetString(reasons, i, nullptr);
+                stuck = stuck || (reason != nullptr && cannot_reach(reason));
+            }
+        }
+        c.ippDelete(response);
+        if (stuck) return false;
+        if (clock::now() + std::chrono::milliseconds(100) >= until) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// The options a page's job carries: its paper by its IPP name, and by its
+// PPD name for a queue with a driver, and no scaling; each only where the
+// destination takes it, so that none is refused.
+class JobOptions {
+public:
+    JobOptions(const cups::Library& c) : c_(c) {}
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+    ~JobOptions() { c_.cupsFreeOptions(count_, options_); }
+
+    void add_if_supported(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const char* name, const char* value)
+    {
+        if (c_.cupsCheckDestSupported(http, dest, info, name, value)) add(name, value);
+    }
+    void add(const char* name, const char* value) { count_ = c_.cupsAddOption(name, value, count_, &options_); }
+    int count() const { return count_; }
+    cups_option_t* options() const { return options_; }
+
+private:
+    const cups::Library& c_;
+    int count_ = 0;
+    cups_option_t* options_ = nullptr;
+};
+
 }  // namespace
 
 bool CupsPrinter::print(const PrintJob& job)
@@ -49,7 +130,8 @@ bool CupsPrinter::print(const PrintJob& job)
     missing_ = loaded.missing;
     if (loaded.library == nullptr) return false;
     const cups::Library& c = *loaded.library;
-    const cups::Wait wait{clock::now() + patience, give_up_};
+    const clock::time_point start = clock::now();
+    const cups::Wait wait{start + patience, give_up_};
     cups::Connection http(c, wait);
     if (http.get() == nullptr) return false;
 
@@ -63,6 +145,11 @@ bool CupsPrinter::print(const PrintJob& job)
         const char* value = c.cupsGetOption(name, dest->num_options, dest->options);
         return std::string(value != nullptr ? value : "");
     };
+    // A queue or class that is stopped would hold the job until someone
+    // starts it; one that refuses jobs would refuse it.
+    if (option("printer-state") == std::to_string(IPP_PSTATE_STOPPED) || option("printer-is-accepting-jobs") == "false") {
+        return false;
+    }
     std::string uri = option("printer-uri-supported");
     if (uri.empty()) uri = std::string("ipp://localhost/printers/") + dest->name;
     const int type = std::atoi(option("printer-type").c_str());
@@ -71,6 +158,8 @@ bool CupsPrinter::print(const PrintJob& job)
     queue.make_and_model = option("printer-make-and-model");
     queue.device_uri = option("device-uri");
     queue.is_class = (type & CUPS_PRINTER_CLASS) != 0;
+    queue.printing = option("printer-state") == std::to_string(IPP_PSTATE_PROCESSING);
+    queue.requested_media = option("media").empty() ? option("PageSize") : option("media");
     const cups::Decision decision = cups::decide(c, http.get(), queue, wait);
     if (decision.form == cups::Form::unknown) return false;
 
@@ -81,6 +170,7 @@ bool CupsPrinter::print(const PrintJob& job)
     if (!info) return false;
     std::string document;
     const char* format = CUPS_FORMAT_RAW;
+    JobOptions options(c);
     if (decision.form == cups::Form::raw) {
         document = job.raw;
     } else {
@@ -88,21 +178,33 @@ bool CupsPrinter::print(const PrintJob& job)
         if (!job.page || !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "document-format", CUPS_FORMAT_PDF)) {
             return false;
         }
-        document = job.page(cups::destination_paper(c, http.get(), dest.get(), info.get(), decision.media));
+        const Paper paper = cups::destination_paper(c, http.get(), dest.get(), info.get(), decision.media);
+        document = job.page(paper);
         // A page its writer refused: nothing is sent, and no job made.
         if (document.empty()) return false;
         format = CUPS_FORMAT_PDF;
+        // The paper goes with the job, and no queue scales the drawing off
+        // its stated scale.
+        options.add_if_supported(http.get(), dest.get(), info.get(), "media", cups::media_name(paper));
+        const bool driver = !queue.is_class && queue.make_and_model != "Local Raw Printer" && queue.make_and_model != "Remote Printer";
+        if (driver) options.add("PageSize", cups::page_size_name(paper));
+        options.add_if_supported(http.get(), dest.get(), info.get(), "print-scaling", "none");
+        options.add_if_supported(http.get(), dest.get(), info.get(), "fit-to-page", "false");
     }
 
     int id = 0;
-    if (c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, job.name.c_str(), 0, nullptr) > IPP_STATUS_OK_EVENTS_COMPLETE
+    if (c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, job.name.c_str(), options.count(), options.options())
+            > IPP_STATUS_OK_EVENTS_COMPLETE
         || id == 0) {
         return false;
     }
     if (c.cupsStartDocument(http.get(), dest->name, id, job.name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
         const bool sent = c.cupsWriteRequestData(http.get(), document.data(), document.size()) == HTTP_STATUS_CONTINUE;
         // A refused document shows only here: the job would stay held.
-        if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) return true;
+        if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) {
+            const clock::time_point until = std::min(clock::now() + watch, start + whole);
+            if (job_starts(c, uri, id, until, give_up_)) return true;
+        }
     }
     cups::cancel(c, dest->name, id);
     return false;

@@ -11,8 +11,12 @@ namespace tbeam {
 
 class CupsPrinter : public Printer {
 public:
-    // However the print server behaves, the answer comes within this time.
+    // However the print server behaves, the job is sent or refused within
+    // this time; then it is watched until it starts, for `watch` at most,
+    // and the answer comes within `whole` of the start.
     static constexpr std::chrono::milliseconds patience{4000};
+    static constexpr std::chrono::milliseconds watch{5000};
+    static constexpr std::chrono::milliseconds whole{7000};
 
     // `give_up`, when given, is asked often during every wait: once it says
     // yes the print ends at once, as a failure. `library` is the libcups to
@@ -26,7 +30,10 @@ public:
     // it: PRINTER, LPDEST, the user's lpoptions, the server's default. A raw
     // queue (a dot-matrix printer) gets the raw bytes, unfiltered so that
     // its control codes arrive as they are; any other queue gets the page,
-    // if it takes PDF.
+    // if it takes PDF, with the paper it was laid out on and no scaling.
+    // A queue, device or far queue that is stopped, refuses jobs or does
+    // not answer gets no job; a job that is held, stopped or aborted, or
+    // waits while its queue cannot reach its printer, is cancelled.
     bool print(const PrintJob& job) override;
 
     // Why libcups could not be used: the library or the first function

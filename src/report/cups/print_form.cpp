@@ -1,5 +1,8 @@
 #include "report/cups/print_form.h"
 
+#include "report/cups/device_probe.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace tbeam::cups {
@@ -31,7 +34,7 @@ std::optional<Queue> ask_queue(const Library& c, http_t* http, const std::string
     c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     static const char* const wanted[] = {"printer-make-and-model", "printer-type", "device-uri",
                                          "member-uris", "document-format-supported", "media-default",
-                                         "printer-is-accepting-jobs", "printer-state"};
+                                         "media-supported", "printer-is-accepting-jobs", "printer-state"};
     c.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     static_cast<int>(std::size(wanted)), nullptr, wanted);
     ipp_t* response = c.cupsDoRequest(http, request, "/");  // takes the request
@@ -51,10 +54,12 @@ std::optional<Queue> ask_queue(const Library& c, http_t* http, const std::string
         }
         q->takes_pdf = pdf;
         q->media_default = text_of(c, response, "media-default");
+        q->media_supported = texts_of(c, response, "media-supported");
         ipp_attribute_t* accepting = c.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
         ipp_attribute_t* state = c.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
         q->usable = (accepting == nullptr || c.ippGetBoolean(accepting, 0) != 0)
                     && (state == nullptr || c.ippGetInteger(state, 0) != IPP_PSTATE_STOPPED);
+        q->printing = state != nullptr && c.ippGetInteger(state, 0) == IPP_PSTATE_PROCESSING;
     }
     c.ippDelete(response);
     return q;
@@ -87,6 +92,51 @@ bool network_scheme(std::string_view scheme)
 
 Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wait& wait, int depth);
 
+// How long a printer on a raw TCP line has to take the connection.
+constexpr std::chrono::milliseconds socket_patience{2000};
+
+// Whether the device at the end of a queue's line can take the job now:
+// a network printer or print server that answers and takes jobs, a raw
+// TCP line that takes a connection. Any other device is not asked.
+bool device_ready(const Library& c, const Queue& queue, const Wait& wait)
+{
+    const auto device = address_of(c, queue.device_uri);
+    if (!device) return true;
+    if (device->scheme == "socket") {
+        const Probe p = probe_socket(device->host, device->port, wait, socket_patience);
+        return p == Probe::there || (p == Probe::refused && queue.printing);
+    }
+    if (!network_scheme(device->scheme)) return true;
+    const bool secure = device->scheme == "ipps" || device->scheme == "https";
+    Connection there(c, device->host.c_str(), device->port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), wait);
+    if (there.get() == nullptr) return false;
+    const auto answer = ask_queue(c, there.get(), queue.device_uri);
+    return answer && answer->usable;
+}
+
+// A paper's name as IPP says it: a PPD's name of the common sizes turned
+// into its PWG one, the size alone ("A4.Fullbleed", "A4,tray-1" as A4).
+std::string pwg_name(std::string_view name)
+{
+    name = name.substr(0, name.find(','));
+    // A PPD's variants after a point; a PWG name has points in its figures.
+    if (name.find('_') == std::string_view::npos) name = name.substr(0, name.find('.'));
+    std::string lower(name);
+    for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    if (lower == "a4") return "iso_a4_210x297mm";
+    if (lower == "letter") return "na_letter_8.5x11in";
+    if (lower == "legal") return "na_legal_8.5x14in";
+    return lower;
+}
+
+// Whether a printer has a paper, by either name.
+bool has_media(const Queue& q, const std::string& name)
+{
+    const std::string wanted = pwg_name(name);
+    return std::any_of(q.media_supported.begin(), q.media_supported.end(),
+                       [&](const std::string& m) { return pwg_name(m) == wanted; });
+}
+
 // What answers at a queue's device address, asked there.
 Decision decide_device(const Library& c, const Queue& queue, const Address& device, const Wait& wait, int depth)
 {
@@ -94,7 +144,8 @@ Decision decide_device(const Library& c, const Queue& queue, const Address& devi
     Connection there(c, device.host.c_str(), device.port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), wait);
     if (there.get() == nullptr) return {};
     const auto answer = ask_queue(c, there.get(), queue.device_uri);
-    if (!answer) return {};
+    // A printer or far queue that is stopped or refuses jobs would hold it.
+    if (!answer || !answer->usable) return {};
     const bool cups_queue = answer->is_class || answer->make_and_model == "Local Raw Printer"
                             || answer->make_and_model == "Remote Printer";
     if (cups_queue) return decide_at(c, there.get(), *answer, wait, depth + 1);
@@ -115,15 +166,21 @@ Decision decide_class(const Library& c, http_t* http, const Queue& queue, const 
     int page = 0;
     std::string media;
     for (const std::string& uri : members) {
-        const auto member = ask_queue(c, http, uri);
+        auto member = ask_queue(c, http, uri);
         if (!member) return {};
         // CUPS passes a job over a member that is stopped or refuses jobs.
         if (!member->usable) continue;
+        member->requested_media = queue.requested_media;
         const Decision d = decide_at(c, http, *member, wait, depth + 1);
         if (d.form == Form::raw) ++raw;
         if (d.form == Form::page) {
+            // Whichever member is free prints it: on one paper, and on the
+            // one asked for.
+            if (!queue.requested_media.empty() && !has_media(*member, queue.requested_media)) return {};
+            const std::string paper = d.media.empty() ? member->media_default : d.media;
+            if (page > 0 && paper_named(paper) != paper_named(media)) return {};
+            if (page == 0) media = paper;
             ++page;
-            if (media.empty()) media = d.media;
         }
         if (d.form == Form::unknown) return {};
     }
@@ -143,9 +200,11 @@ Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wai
         const auto device = address_of(c, queue.device_uri);
         if (device && network_scheme(device->scheme)) return decide_device(c, queue, *device, wait, depth);
         // A device of its own, or one not said: a dot-matrix printer's line.
-        return raw_queue ? Decision{Form::raw, {}} : Decision{};
+        if (!raw_queue || !device_ready(c, queue, wait)) return {};
+        return {Form::raw, {}};
     }
     if (!queue.takes_pdf.value_or(true)) return {};
+    if (!device_ready(c, queue, wait)) return {};
     return {Form::page, {}};
 }
 
@@ -155,6 +214,9 @@ Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& 
 {
     return decide_at(c, http, queue, wait, 0);
 }
+
+const char* media_name(Paper paper) { return paper == Paper::letter ? "na_letter_8.5x11in" : "iso_a4_210x297mm"; }
+const char* page_size_name(Paper paper) { return paper == Paper::letter ? "Letter" : "A4"; }
 
 Paper paper_named(std::string_view name)
 {

@@ -23,7 +23,12 @@ struct Queue {
     // the local server's list.
     std::optional<bool> takes_pdf;
     std::string media_default;
+    std::vector<std::string> media_supported;
     bool usable = true;          // enabled and accepting jobs
+    bool printing = false;       // a job of its own is being printed
+    // The paper the user or the destination asked for (its media or
+    // PageSize option): every member of a class must have it.
+    std::string requested_media;
 };
 
 enum class Form { raw, page, unknown };
@@ -39,10 +44,18 @@ struct Decision {
 // socket, a file) gets the raw bytes; a queue without a driver whose device
 // is an IPP or HTTP address is decided by what answers there: a raw CUPS
 // queue, the raw bytes; anything that takes PDF, the page; nothing at all,
-// or anything else, no job. A class by its enabled members: all raw or all
-// for the page, else no job. A queue with a driver gets the page. Every
-// answer within the one deadline.
+// anything stopped or refusing jobs, or anything else, no job. A class by
+// its enabled members: all raw or all for the page on one paper (and the
+// paper asked for, when it is), else no job. A queue with a driver gets the
+// page, if its network device answers and takes jobs. A device on a raw
+// TCP line must take a connection (a refusal counts only while the queue
+// prints nothing: a busy printer refuses a second line). Every answer
+// within the one deadline.
 Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait);
+
+// The IPP and PPD names of a page's paper, for the job.
+const char* media_name(Paper paper);
+const char* page_size_name(Paper paper);
 
 // The paper a media or page size name stands for: Letter by its PWG name
 // (na_letter_8.5x11in) or its PPD one (Letter), A4 for anything else.
