@@ -527,6 +527,7 @@ struct QueueCase {
     std::string server = "full";  // where a printed job lands
     std::string before = {};      // shell commands around the print, from the servers' folder
     std::string after = {};
+    bool sent = false;            // a notice for a job sent, then cancelled
     friend void PrintTo(const QueueCase& q, std::ostream* os) { *os << q.name; }
 };
 
@@ -565,7 +566,7 @@ TEST_P(Queues, GetWhatTheirEndWantsOrTheNoticeAndKeepNoJob)
     }
     shell(q.after);
     if (q.outcome == QueueCase::notice) {
-        EXPECT_EQ(new_jobs(before, landing).size(), 0u);
+        EXPECT_EQ(new_jobs(before, landing).size(), q.sent ? 1u : 0u);
     } else {
         ASSERT_TRUE(s.term.wait_until([&] { return new_jobs(before, landing).size() == 1; }, 20s));
         const std::string job = new_jobs(before, landing)[0];
@@ -611,7 +612,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "kill -CONT $(cat printer/pid)"},
         QueueCase{"ASocketQueueToAClosedPort", "tbeam-socket-closed", QueueCase::notice},
         // Whichever member is free prints it: on the same paper.
-        QueueCase{"AClassOfAnA4AndALetterPrinter", "tbeam-paper-class", QueueCase::notice}),
+        QueueCase{"AClassOfAnA4AndALetterPrinter", "tbeam-paper-class", QueueCase::notice},
+        // A queue that holds every job: the job, watched after it was
+        // sent, is cancelled, not left held.
+        QueueCase{"AQueueThatHoldsEveryJob", "tbeam-pdf", QueueCase::notice, "full",
+                  "lpadmin" + on("full") + " -p tbeam-pdf -o job-hold-until-default=indefinite",
+                  "lpadmin" + on("full") + " -p tbeam-pdf -o job-hold-until-default=no-hold", true}),
     [](const auto& info) { return info.param.name; });
 
 // The paper the page is laid out on goes with the job, and nothing on the
