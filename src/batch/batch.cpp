@@ -133,17 +133,17 @@ public:
                 c.note = "TRAVE gia' alla riga " + std::to_string(first);
             }
             StressResults results;
-            Assessment assessment;
             if (c.note.empty()) {
                 results = check(c.record);
-                // The row's own method and materials over the command line's.
-                assessment = assess(merged(c.record.verification(), options_.verification), results);
-                c.note = assessment.reason;
+                // The row's own method and materials over the command line's;
+                // with neither, no row can ask for one.
+                if (verifying) c.note = judge_row(c.record, results);
             }
             if (c.note.empty()) {
-                table::output_row(*columns, row, &results, &assessment, bending_remark(c.record), dialect, verifying, line_);
+                const Assessment* assessment = verifying ? &assessment_ : nullptr;
+                table::output_row(*columns, row, &results, assessment, bending_remark(c.record), dialect, verifying, line_);
                 write_line(line_, dialect);
-                if (booklet_) booklet_->add_checked(c.record, results, assessment);
+                if (booklet_) booklet_->add_checked(c.record, results, verifying ? assessment_ : Assessment{});
             } else {
                 refused = true;
                 const std::string shown = row.windows_1252 ? table::windows_1252_to_utf8(c.note) : c.note;
@@ -166,6 +166,26 @@ public:
     }
 
 private:
+    // A row's verification into `assessment_`, its names resolved again
+    // only when they differ from the row before's (a building's rows mostly
+    // share them); the reason it cannot be applied, or nothing.
+    std::string judge_row(const CaseRecord& record, const StressResults& results)
+    {
+        VerificationRequest request = merged(record.verification(), options_.verification);
+        if (!resolved_once_ || request != last_request_) {
+            resolved_ = resolve(request);
+            assessment_ = Assessment{};
+            assessment_.asked = resolved_.verification.has_value() || !resolved_.reason.empty();
+            assessment_.reason = resolved_.reason;
+            if (resolved_.verification) assessment_.applied = resolved_.verification->applied();
+            last_request_ = std::move(request);
+            resolved_once_ = true;
+        }
+        assessment_.judgement.reset();
+        if (resolved_.verification) assessment_.judgement = judge(*resolved_.verification, results);
+        return resolved_.reason;
+    }
+
     // The table lock on the results' file, when it is a file. False only
     // when another holds it: a lock that cannot be made at all means a
     // file that cannot be written, which its opening says.
@@ -214,6 +234,10 @@ private:
     commit::OutputFile output_;
     commit::OutputFile booklet_file_;
     std::optional<Booklet> booklet_;
+    VerificationRequest last_request_;
+    Resolved resolved_;
+    Assessment assessment_;
+    bool resolved_once_ = false;
     // Each row's, its storage kept from row to row.
     std::string line_;
     // The table's first bytes, read ahead for its decimal mark.
