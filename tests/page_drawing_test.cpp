@@ -3,6 +3,7 @@
 // diagram's zero line, the neutral axis at X, the labels at their depths in
 // order and never on top of one another; and the writer's own rules.
 #include "page_content.h"
+#include "cantilever_case.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
 #include "format/print_format.h"
@@ -58,6 +59,21 @@ Frame frame_of(const PageContent& page, const CaseRecord& r)
 
 float labels_x() { return L.margin + L.labels_column(text_width); }
 
+// The stress diagram's zero line: the one straight stroke on its axis,
+// from its upper end to its lower.
+std::vector<std::pair<std::pair<float, float>, std::pair<float, float>>> zero_lines(const PageContent& page)
+{
+    const float axis_x = L.margin + L.diagram_axis(text_width);
+    std::vector<std::pair<std::pair<float, float>, std::pair<float, float>>> found;
+    for (const auto& path : page.paths) {
+        if (path.paint == "S" && !path.dashed && path.points.size() == 2 && std::abs(path.points[0].first - axis_x) < near
+            && std::abs(path.points[1].first - axis_x) < near) {
+            found.emplace_back(path.points[0], path.points[1]);
+        }
+    }
+    return found;
+}
+
 TEST(PageDrawing, TheNeutralAxisAndTheDiagramsZeroLineStandWhereTheLayoutAndTheScalePutThem)
 {
     const CaseRecord r = case_with_cover(2);
@@ -84,17 +100,10 @@ TEST(PageDrawing, TheNeutralAxisAndTheDiagramsZeroLineStandWhereTheLayoutAndTheS
     EXPECT_NEAR(dashes[1].points[1].first, labels_x() - L.drawing.axis_before_labels, near);
 
     // The diagram's zero line, from the top fibre down to the tension steel.
-    const float axis_x = L.margin + L.diagram_axis(text_width);
-    int zero_lines = 0;
-    for (const auto& path : page.paths) {
-        if (path.paint == "S" && !path.dashed && path.points.size() == 2 && std::abs(path.points[0].first - axis_x) < near
-            && std::abs(path.points[1].first - axis_x) < near) {
-            ++zero_lines;
-            EXPECT_NEAR(path.points[0].second, f.y_at(0), near);
-            EXPECT_NEAR(path.points[1].second, f.y_at(r.get(item::depth)), near);
-        }
-    }
-    EXPECT_EQ(zero_lines, 1);
+    const auto zero = zero_lines(page);
+    ASSERT_EQ(zero.size(), 1u);
+    EXPECT_NEAR(zero[0].first.second, f.y_at(0), near);
+    EXPECT_NEAR(zero[0].second.second, f.y_at(r.get(item::depth)), near);
 }
 
 // The worked cantilever: drawn as it stands, flange on top, but bent the
@@ -103,11 +112,7 @@ TEST(PageDrawing, TheNeutralAxisAndTheDiagramsZeroLineStandWhereTheLayoutAndTheS
 // total height dimensioned and the rule said under the drawing.
 TEST(PageDrawing, ANegativeMomentIsDrawnWithTheBottomEdgeCompressed)
 {
-    CaseRecord r;
-    r.set_identifier("T5");
-    const float values[] = {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500};
-    for (int i = 0; i <= item::shear; ++i) r.set(i, values[i]);
-    r.set(item::modular_ratio, 10);
+    const CaseRecord r = testing::cantilever();
     const StressResults s = check(r);
     const PageContent page = read_page(build_page(r, s, {}, Paper::a4));
     const Frame f = frame_of(page, r);
@@ -127,16 +132,10 @@ TEST(PageDrawing, ANegativeMomentIsDrawnWithTheBottomEdgeCompressed)
     // The zero line from the top steel down to the bottom edge; the
     // compression (left of it) at the bottom, the tension at the top steel.
     const float axis_x = L.margin + L.diagram_axis(text_width);
-    int zero_lines = 0;
-    for (const auto& path : page.paths) {
-        if (path.paint == "S" && !path.dashed && path.points.size() == 2 && std::abs(path.points[0].first - axis_x) < near
-            && std::abs(path.points[1].first - axis_x) < near) {
-            ++zero_lines;
-            EXPECT_NEAR(path.points[0].second, f.y_at(3), near);
-            EXPECT_NEAR(path.points[1].second, bottom, near);
-        }
-    }
-    EXPECT_EQ(zero_lines, 1);
+    const auto zero = zero_lines(page);
+    ASSERT_EQ(zero.size(), 1u);
+    EXPECT_NEAR(zero[0].first.second, f.y_at(3), near);
+    EXPECT_NEAR(zero[0].second.second, bottom, near);
     const testing::PagePath* diagram = nullptr;
     for (const auto& path : page.paths) {
         if (path.paint == "b" && std::abs(path.points[0].first - axis_x) < near) diagram = &path;

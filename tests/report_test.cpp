@@ -4,6 +4,7 @@
 #include "report/report.h"
 #include "scripted_terminal.h"
 #include "typical_case.h"
+#include "cantilever_case.h"
 
 #include <gtest/gtest.h>
 
@@ -171,11 +172,7 @@ TEST(Report, WithoutAVerificationTheScreenAndTheReportAreAsBefore)
 // condensed line says which edge is compressed and the height taken.
 TEST(Report, ANegativeMomentPrintsTheTopSteelAndSaysTheBottomEdgeIsCompressed)
 {
-    CaseRecord record;
-    record.set_identifier("T5");
-    const float values[] = {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500};
-    for (int i = 0; i <= item::shear; ++i) record.set(i, values[i]);
-    record.set(item::modular_ratio, 10);
+    const CaseRecord record = testing::cantilever();
     const std::string bytes = build_report(record, check(record), false);
     EXPECT_EQ(bytes, testing::report_setup +
                          "\x0f\r\n"

@@ -4,6 +4,9 @@
 // out overlong forms, surrogates and code points past U+10FFFF.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace tbeam {
 
 struct Utf8Lead {
@@ -25,6 +28,31 @@ inline Utf8Lead utf8_lead(unsigned char b)
                 static_cast<unsigned char>(b & 0x07)};
     }
     return {};
+}
+
+// The character that starts at `at` in `text`, and how many bytes it
+// takes (at least 1); nothing (`valid` false) where the bytes there are no
+// whole UTF-8 character, the one byte then taken.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 1;
+    bool valid = true;
+};
+
+inline Utf8Char next_utf8(std::string_view text, std::size_t at)
+{
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) return {b, 1, true};
+    const Utf8Lead lead = utf8_lead(b);
+    bool whole = lead.continuations > 0 && at + static_cast<std::size_t>(lead.continuations) < text.size();
+    char32_t code = lead.bits;
+    for (int k = 1; whole && k <= lead.continuations; ++k) {
+        const auto c = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
+        whole = k == 1 ? c >= lead.low && c <= lead.high : (c & 0xc0) == 0x80;
+        code = (code << 6) | (c & 0x3f);
+    }
+    if (!whole) return {0, 1, false};
+    return {code, static_cast<std::size_t>(lead.continuations) + 1, true};
 }
 
 }  // namespace tbeam

@@ -58,26 +58,13 @@ std::string utf8_to_windows_1252(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t code = b;
-        std::size_t length = 1;
-        if (b >= 0x80) {
-            const Utf8Lead lead = utf8_lead(b);
-            bool whole = lead.continuations > 0 && i + static_cast<std::size_t>(lead.continuations) < utf8.size();
-            code = lead.bits;
-            for (int k = 1; whole && k <= lead.continuations; ++k) {
-                const auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-                whole = k == 1 ? c >= lead.low && c <= lead.high : (c & 0xc0) == 0x80;
-                code = (code << 6) | (c & 0x3f);
-            }
-            if (!whole) {
-                out += '?';
-                ++i;
-                continue;
-            }
-            length = static_cast<std::size_t>(lead.continuations) + 1;
+        const Utf8Char next = next_utf8(utf8, i);
+        i += next.length;
+        if (!next.valid) {
+            out += '?';
+            continue;
         }
-        i += length;
+        const char32_t code = next.code;
         if (code == '\t' || code == '\n' || code == '\r') {
             out += ' ';
         } else if (const unsigned char byte = byte_of(code)) {

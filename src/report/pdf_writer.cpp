@@ -259,22 +259,9 @@ std::string text_string(std::string_view utf8)
         out += hex;
     };
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t code = b;
-        std::size_t length = 1;
-        if (b >= 0x80) {
-            const Utf8Lead lead = utf8_lead(b);
-            bool whole = lead.continuations > 0 && i + static_cast<std::size_t>(lead.continuations) < utf8.size();
-            code = lead.bits;
-            for (int k = 1; whole && k <= lead.continuations; ++k) {
-                const auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-                whole = k == 1 ? c >= lead.low && c <= lead.high : (c & 0xc0) == 0x80;
-                code = (code << 6) | (c & 0x3f);
-            }
-            if (whole) length = static_cast<std::size_t>(lead.continuations) + 1;
-            else code = 0xfffd;
-        }
-        i += length;
+        const Utf8Char next = next_utf8(utf8, i);
+        i += next.length;
+        char32_t code = next.valid ? next.code : 0xfffd;
         if (code < 0x20) code = ' ';
         if (code >= 0x10000) {
             unit(0xd800 + ((code - 0x10000) >> 10));
