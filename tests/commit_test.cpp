@@ -199,6 +199,21 @@ TEST_F(Commit, TheFileReachesTheDiskBeforeItsNameAndTheFolderAfterTheRename)
     EXPECT_EQ(calls.log.front(), "open:tmpfile") << "a file with no name while it is written";
 }
 
+// A file system without owners (vfat) refuses fchown even when the owner
+// and group are already right: a table of the user's own is saved without
+// asking for them.
+TEST_F(Commit, TheOwnerIsNotAskedForWhereItIsAlreadyRight)
+{
+    ScriptedCalls calls;
+    calls.failing = Call::fchown;
+    calls.nth = 1;
+    calls.error = ENOSYS;
+    std::string error;
+    ASSERT_TRUE(save(calls, error)) << error;
+    EXPECT_EQ(calls.index_of("fchown"), calls.log.size()) << "no fchown at all";
+    EXPECT_EQ(contents(file), new_bytes);
+}
+
 struct FailingCall {
     std::string name;
     Call call;
@@ -216,6 +231,10 @@ TEST_P(CommitFails, LeavesTheTargetAsItWasAndSaysWhy)
     const FailingCall& c = GetParam();
     if (c.root_only && ::geteuid() != 0) GTEST_SKIP() << "only root's commit changes the owner";
     if (c.needs_attribute && !user_attributes()) GTEST_SKIP() << "this file system keeps no user.* attributes";
+    // The owner is given only where it differs: a table of another user.
+    if (c.call == Call::fchown) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     ScriptedCalls calls;
     calls.failing = c.call;
     calls.nth = c.nth;
@@ -474,7 +493,7 @@ TEST_F(TableRewritten, BetweenTheReadAndTheRenameItsRowsAreKept)
         if (rewrites++ == 0) rewrite(header + "T1;terra;300;900;18;2;10;40;4;1;3\r\nT3;secondo;300;900;18;2;10;40;4;1;3\r\n");
     };
     const CaseRecord record = t1_with_depth(20);
-    ASSERT_TRUE(table->save(record, check(record)));
+    ASSERT_TRUE(table->save(record, check(record)).saved());
     const std::string now = contents(file);
     EXPECT_NE(now.find("T3;secondo;"), std::string::npos) << now;
     EXPECT_NE(now.find("T1;terra;300;900;20;"), std::string::npos) << now;
@@ -494,7 +513,9 @@ TEST_F(TableRewritten, ByAProgramThatNeverStopsTheSaveFailsAndTakesNothingOfItsR
         rewrite(last);
     };
     const CaseRecord record = t1_with_depth(20);
-    EXPECT_FALSE(table->save(record, check(record)));
+    const CaseStore::Saving saving = table->save(record, check(record));
+    EXPECT_FALSE(saving.saved());
+    EXPECT_EQ(saving.reason, "tabella riscritta da un altro programma a ogni tentativo");
     EXPECT_EQ(rewrites, 4) << "the first try and three more";
     EXPECT_EQ(contents(file), last);
 }

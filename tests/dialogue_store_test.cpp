@@ -34,22 +34,27 @@ public:
         if (failing) return Lookup::failed;
         return cases.count(identifier) || unreadable.count(identifier) ? Lookup::found : Lookup::absent;
     }
-    bool save(const CaseRecord& record, const StressResults& results) override
+    Saving save(const CaseRecord& record, const StressResults& results) override
     {
         ++attempts;
+        saved_as.push_back(record.identifier());
+        if (taken) return {Saving::Outcome::taken, "tabella aperta da un altro tbeam"};
         if (failures > 0) {
             --failures;
-            return false;
+            return {Saving::Outcome::failed, reason};
         }
         cases[record.identifier()] = record;
         saved_results[record.identifier()] = results;
-        return true;
+        return {};
     }
     std::map<std::string, CaseRecord> cases;
     std::map<std::string, StressResults> saved_results;
     std::map<std::string, bool> unreadable;
     int failures = 0;
+    std::string reason = "disco pieno";
+    bool taken = false;  // by another program, for good
     int attempts = 0;
+    std::vector<std::string> saved_as;  // the identifier of every attempt
     bool failing = false;  // the store cannot be read
 };
 
@@ -143,8 +148,8 @@ TEST(DialogueStore, AFailedWriteIsSaidKeptInMemoryAndTriedAgain)
     {
         s.dialogue.run();
         ASSERT_EQ(s.keys.pauses().size(), 1u);
-        EXPECT_EQ(s.keys.pauses()[0].first.substr(0, 30), " *** ARCHIVIO NON AGGIORNATO  ");
-        EXPECT_EQ(s.dialogue.unsaved(), std::vector<std::string>{"T1"});
+        EXPECT_EQ(s.keys.pauses()[0].first.substr(0, 43), " *** ARCHIVIO NON AGGIORNATO: disco pieno  ");
+        EXPECT_EQ(s.dialogue.unsaved(), (std::vector<Dialogue::Unsaved>{{"T1", "disco pieno"}}));
         EXPECT_EQ(s.dialogue.record(), typical_record()) << "the case stays as typed";
     }
     later.store.failures = 1;
@@ -275,22 +280,134 @@ TEST(DialogueStore, TheWholeResponseIsShownBeforeTheCaseIsWritten)
     EXPECT_NE(s.keys.shown()[1].row_text(7), s.keys.shown()[0].row_text(7)) << "the new results";
 }
 
-TEST(DialogueStore, RowThreeSaysSoWhileTheCaseIsNotSaved)
+TEST(DialogueStore, RowThreeNamesTheUnsavedCasesUntilEachIsSaved)
 {
     Session s;
     s.store.failures = 2;
     s.keys.lines({TBEAM_TYPICAL_KEYS, "1", "20"});
     std::vector<std::string> row3;
-    s.keys.then([&] { row3.push_back(s.keys.last_seen().row_text(3)); });
+    auto look = [&] { row3.push_back(s.keys.last_seen().row_text(3)); };
+    s.keys.then(look);
     s.keys.lines({"1", "21"});
-    s.keys.then([&] { row3.push_back(s.keys.last_seen().row_text(3)); });
+    s.keys.then(look);
     s.keys.lines({"13"});
     s.dialogue.run();
-    const std::string mark = " *** ARCHIVIO NON AGGIORNATO";
+    const std::string mark = " *** NON SALVATE: T1";
     ASSERT_EQ(row3.size(), 2u);
     EXPECT_EQ(row3[0], mark + std::string(80 - mark.size(), ' ')) << "after two failed writes";
     EXPECT_EQ(row3[1], std::string(80, ' ')) << "gone once a write succeeds";
     EXPECT_TRUE(s.dialogue.unsaved().empty());
+}
+
+// Each failure says its reason on the prompt line, cut where the line
+// ends; another program of ours holding the table is said in its own words.
+TEST(DialogueStore, AFailedSaveSaysWhy)
+{
+    const std::string long_reason(90, 'x');
+    for (const auto& [reason, taken, notice] :
+         {std::tuple{std::string("tabella in sola lettura"), false, std::string(" *** ARCHIVIO NON AGGIORNATO: tabella in sola lettura")},
+          std::tuple{long_reason, false, (" *** ARCHIVIO NON AGGIORNATO: " + long_reason).substr(0, 79)},
+          std::tuple{std::string(), true, std::string(" *** TABELLA APERTA DA UN ALTRO TBEAM")}}) {
+        Session s;
+        s.store.failures = 1;
+        s.store.reason = reason;
+        s.store.taken = taken;
+        s.keys.lines({TBEAM_TYPICAL_KEYS, "13"});
+        s.dialogue.run();
+        ASSERT_EQ(s.keys.pauses().size(), 1u);
+        EXPECT_EQ(s.keys.pauses()[0].first, notice + std::string(80 - notice.size(), ' '));
+        ASSERT_EQ(s.dialogue.unsaved().size(), 1u);
+        EXPECT_EQ(s.dialogue.unsaved()[0].reason, taken ? "tabella aperta da un altro tbeam" : reason);
+    }
+}
+
+// Item 12, and item 9 to another identifier, with the case unsaved: one
+// more try, then the warning, and only the same item again goes on.
+struct Leaving {
+    const char* name;
+    std::vector<std::string_view> first;   // the item and what follows it
+    std::vector<std::string_view> again;   // typed after the warning
+    std::string warning;
+    friend void PrintTo(const Leaving& c, std::ostream* os) { *os << c.name; }
+};
+
+class LeavingAnUnsavedCase : public ::testing::TestWithParam<Leaving> {};
+
+TEST_P(LeavingAnUnsavedCase, IsTriedOnceMoreThenWarnedThenAllowed)
+{
+    const Leaving& c = GetParam();
+    Session s;
+    s.store.failures = 100;
+    s.keys.lines({TBEAM_TYPICAL_KEYS});
+    for (auto line : c.first) s.keys.type(line);
+    std::string prompt;
+    std::string identifier_row;
+    s.keys.then([&] {
+        prompt = s.keys.last_seen().row_text(23);
+        identifier_row = s.keys.last_seen().row_text(1);
+    });
+    // Anything else first: the warning no longer holds, and the item warns again.
+    s.keys.lines({"10", "15"});
+    for (auto line : c.first) s.keys.type(line);
+    std::string second_prompt;
+    s.keys.then([&] { second_prompt = s.keys.last_seen().row_text(23); });
+    for (auto line : c.again) s.keys.type(line);
+    std::string row3;
+    s.keys.then([&] { row3 = s.keys.last_seen().row_text(3); });
+    s.keys.lines({"13"});
+    s.dialogue.run();
+
+    EXPECT_TRUE(prompt.starts_with(c.warning)) << prompt;
+    EXPECT_TRUE(identifier_row.starts_with("9.  TRAVE: T1 ")) << "the case stays as it was: " << identifier_row;
+    EXPECT_TRUE(second_prompt.starts_with(c.warning)) << second_prompt;
+    // The first entry, the two tries before each warning, n's change:
+    // every one under T1.
+    ASSERT_GE(s.store.saved_as.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.store.saved_as[i], "T1") << i;
+    EXPECT_TRUE(row3.starts_with(" *** NON SALVATE: T1")) << row3;
+    ASSERT_FALSE(s.dialogue.unsaved().empty());
+    EXPECT_EQ(s.dialogue.unsaved()[0].identifier, "T1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, LeavingAnUnsavedCase,
+    ::testing::Values(Leaving{"NewCase", {"12"}, {"12", "T2", "300", "900", "18", "2", "10", "40", "4", "1", "3"},
+                              " *** T1 NON SALVATA: 12 DI NUOVO PER PROCEDERE"},
+                      Leaving{"AnotherIdentifier", {"9", "T2"}, {"9", "T2"}, " *** T1 NON SALVATA: 9 DI NUOVO PER PROCEDERE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DialogueStore, ACaseSavedAtTheLastTryGoesOnWithoutAWord)
+{
+    Session s;
+    s.store.failures = 1;
+    s.keys.lines({TBEAM_TYPICAL_KEYS, "12", "T2", "300", "900", "18", "2", "10", "40", "4", "1", "3", "13"});
+    s.dialogue.run();
+    EXPECT_EQ(s.keys.pauses().size(), 1u) << "the first failure only";
+    EXPECT_TRUE(s.store.cases.count("T1")) << "saved before the new case";
+    EXPECT_TRUE(s.store.cases.count("T2"));
+    EXPECT_TRUE(s.dialogue.unsaved().empty());
+}
+
+// Every unsaved case named on row 3, in the order they failed, cut with
+// "..." past column 53; a new case's screen names them from its start.
+TEST(DialogueStore, RowThreeListsEveryUnsavedCaseAcrossNewCases)
+{
+    Session s;
+    s.store.failures = 1000;
+    std::vector<std::string_view> keys;
+    const std::vector<std::string> names{"TRAVE-0001", "TRAVE-0002", "TRAVE-0003", "TRAVE-0004"};
+    for (const std::string& name : names) {
+        s.keys.lines({name, "300", "900", "18", "2", "10", "40", "4", "1", "3", "12", "12"});
+    }
+    std::string first_entry_row3;
+    s.keys.type("T9");
+    s.keys.then([&] { first_entry_row3 = s.keys.last_seen().row_text(3); });
+    s.keys.lines({"300"});
+    s.dialogue.run();
+    const std::string all = " *** NON SALVATE: TRAVE-0001, TRAVE-0002, TRAVE-0003, TRAVE-0004";
+    EXPECT_EQ(first_entry_row3.substr(0, 53), all.substr(0, 50) + "...");
+    EXPECT_EQ(first_entry_row3.substr(53), std::string(27, ' '));
+    EXPECT_EQ(s.dialogue.unsaved().size(), 4u);
 }
 
 }  // namespace

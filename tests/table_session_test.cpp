@@ -91,7 +91,7 @@ protected:
         wait_for_menu(*term);
         fs::remove_all(dir);
         term->type_lines({"4", "50"});
-        EXPECT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO"));
+        EXPECT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO: cartella inesistente"));
         wait_for_menu(*term);
         return term;
     }
@@ -246,7 +246,7 @@ TEST_F(TableSession, AFolderThatGoesAwayIsSaidAndTheCaseWrittenWhenItIsBack)
 {
     auto term = change_with_the_folder_gone();
     EXPECT_NE(term->row(13).find("(B)   = 50"), std::string::npos) << "the case stays on the screen";
-    const std::string mark = " *** ARCHIVIO NON AGGIORNATO";
+    const std::string mark = " *** NON SALVATE: T1";
     EXPECT_EQ(term->row(3), mark + std::string(80 - mark.size(), ' ')) << "while it is not saved";
     fs::create_directories(dir);
     term->type_lines({"4", "55"});
@@ -268,7 +268,8 @@ TEST_F(TableSession, ACaseNeverWrittenIsNamedAtTheEndWithStatusOne)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_FALSE(term->alternate_screen());
-    EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata"), std::string::npos);
+    EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata: cartella inesistente\r\n"),
+              std::string::npos);
 }
 
 TEST_F(TableSession, ASignalThatEndsTheProgramNamesTheUnsavedCaseToo)
@@ -279,7 +280,8 @@ TEST_F(TableSession, ASignalThatEndsTheProgramNamesTheUnsavedCaseToo)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_FALSE(term->alternate_screen());
-    EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata"), std::string::npos);
+    EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata: cartella inesistente\r\n"),
+              std::string::npos);
 }
 
 TEST_F(TableSession, AnIdentifierTypedWithBlanksOpensTheStoredCaseAndBlanksAloneAreNotKept)

@@ -85,10 +85,10 @@ int answer(const std::string& text)
 
 // A case the table could not take, said once the screen is given back,
 // however the program ends.
-void name_unsaved(const std::string& table, const std::vector<std::string>& unsaved)
+void name_unsaved(const std::string& table, const std::vector<tbeam::Dialogue::Unsaved>& unsaved)
 {
-    for (const std::string& identifier : unsaved) {
-        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata\n", table.c_str(), identifier.c_str());
+    for (const auto& [identifier, reason] : unsaved) {
+        std::fprintf(stderr, "tbeam: %s: la trave %s non e' stata salvata: %s\n", table.c_str(), identifier.c_str(), reason.c_str());
     }
 }
 

@@ -135,13 +135,22 @@ bool CommittedFile::keep_attributes(std::string& error)
         error = tbeam::system_error(errno);
         return false;
     }
-    // The owner only root can give; the group any member of it can. The
-    // change of owner comes first, since it clears the set-id bits.
-    const uid_t owner = ::geteuid() == 0 ? found.st_uid : static_cast<uid_t>(-1);
-    const gid_t group = found.st_gid != mine.st_gid || owner != static_cast<uid_t>(-1) ? found.st_gid : static_cast<gid_t>(-1);
+    // The owner only root can give; the group any member of it can. Asked
+    // only where it differs: a file system without owners (vfat) refuses
+    // the call even when the answer is already right. The change of owner
+    // comes before the mode, since it clears the set-id bits.
+    const bool owner_differs = ::geteuid() == 0 && found.st_uid != mine.st_uid;
+    const uid_t owner = owner_differs ? found.st_uid : static_cast<uid_t>(-1);
+    const gid_t group = found.st_gid != mine.st_gid ? found.st_gid : static_cast<gid_t>(-1);
     if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && calls_.fchown(fd_, owner, group) != 0) {
-        error = reason("proprietario o gruppo non mantenuti", errno);
-        return false;
+        const int saved = errno;
+        struct stat now;
+        const bool already = (saved == ENOSYS || saved == EPERM) && ::fstat(fd_, &now) == 0 && now.st_gid == found.st_gid
+                             && (::geteuid() != 0 || now.st_uid == found.st_uid);
+        if (!already) {
+            error = reason("proprietario o gruppo non mantenuti", saved);
+            return false;
+        }
     }
     if (calls_.fchmod(fd_, found.st_mode & 07777) != 0) {
         error = reason("permessi non mantenuti", errno);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -96,14 +98,66 @@ bool office_lock_is_ours(std::string_view text)
     return fields.size() == 5 && fields[0] == our_user && fields[4].starts_with(our_profile);
 }
 
-std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& error, bool* held)
+std::optional<long> office_lock_pid(std::string_view text)
 {
-    bool held_here = false;
-    if (held == nullptr) held = &held_here;
-    *held = false;
-    const std::string lock_path = target.folder + "/." + target.name + ".tbeam-lock";
+    const auto fields = fields_of(text);
+    if (fields.size() != 5 || !fields[4].starts_with(our_profile)) return std::nullopt;
+    const std::string digits = fields[4].substr(our_profile.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const long pid = std::stol(digits);
+    if (pid <= 0) return std::nullopt;
+    return pid;
+}
+
+std::string office_lock_host(std::string_view text)
+{
+    const auto fields = fields_of(text);
+    return fields.size() == 5 ? fields[2] : std::string();
+}
+
+bool office_lock_is_stale(const LockOwner& owner)
+{
+    // Rule 3: a program that holds the table holds the flock too.
+    if (!owner.flock_free) return false;
+    // Our own pid, left by a program gone before this one had it.
+    if (owner.is_this_process) return true;
+    if (!owner.this_host) return false;
+    if (owner.kill_error == ESRCH) return true;
+    // EPERM: another user's process runs there.
+    if (owner.kill_error != 0) return false;
+    if (!owner.executable) return false;
+    std::string_view program = *owner.executable;
+    if (program.ends_with(" (deleted)")) program.remove_suffix(std::string_view(" (deleted)").size());
+    if (const std::size_t slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
+    // The pid taken since by another program.
+    return program != our_user;
+}
+
+LockOwner office_lock_owner(std::string_view text, bool flock_free)
+{
+    LockOwner owner;
+    owner.flock_free = flock_free;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) owner.this_host = office_lock_host(text) == host;
+    const auto pid = office_lock_pid(text);
+    if (!pid) {
+        // Ours by its form, naming no process: none can hold it.
+        owner.kill_error = ESRCH;
+        return owner;
+    }
+    owner.is_this_process = *pid == static_cast<long>(::getpid());
+    owner.kill_error = ::kill(static_cast<pid_t>(*pid), 0) == 0 ? 0 : errno;
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(*pid) + "/exe";
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n >= 0) owner.executable = std::string(target, static_cast<std::size_t>(n));
+    return owner;
+}
+
+int TableLock::open_locked(const std::string& lock_path, bool& made, bool& held, std::string& error)
+{
+    held = false;
     int fd = -1;
-    bool made = false;
     // A lock file not kept is removed at the end of the run that made it:
     // a run that opened it just before that holds a file no longer named,
     // and tries again.
@@ -119,14 +173,14 @@ std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& er
         }
         if (fd < 0) {
             error = tbeam::system_error(errno);
-            return nullptr;
+            return -1;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int saved = errno;
             ::close(fd);
-            *held = saved == EWOULDBLOCK;
-            error = *held ? "tabella gia' aperta da un altro tbeam" : tbeam::system_error(saved);
-            return nullptr;
+            held = saved == EWOULDBLOCK;
+            error = held ? "tabella gia' aperta da un altro tbeam" : tbeam::system_error(saved);
+            return -1;
         }
         struct stat locked, named;
         if (::fstat(fd, &locked) != 0 || ::lstat(lock_path.c_str(), &named) != 0 || locked.st_ino != named.st_ino
@@ -134,25 +188,73 @@ std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& er
             ::close(fd);
             fd = -1;
             if (tries == 10) {
-                *held = true;
+                held = true;
                 error = "tabella gia' aperta da un altro tbeam";
-                return nullptr;
+                return -1;
             }
         }
     }
+    return fd;
+}
+
+std::unique_ptr<TableLock> TableLock::take(const Target& target, std::string& error, bool* held)
+{
+    bool held_here = false;
+    if (held == nullptr) held = &held_here;
+    const std::string lock_path = target.folder + "/." + target.name + ".tbeam-lock";
+    bool made = false;
+    const int fd = open_locked(lock_path, made, *held, error);
+    if (fd < 0) return nullptr;
     std::unique_ptr<TableLock> lock(new TableLock(lock_path, fd, office_lock_name(target)));
     lock->remove_lock_file_ = made;
     std::string text;
     if (read_small(lock->office_path_, text)) {
-        // One of ours is stale: its program would hold the lock just taken.
         if (!office_lock_is_ours(text)) {
             *held = true;
             error = "tabella aperta in un foglio di calcolo (.~lock." + target.name + "#): chiuderla prima";
             return nullptr;
         }
+        // Our flock is taken, but the program that wrote it may run still,
+        // its own lock file removed from under it.
+        if (!office_lock_is_stale(office_lock_owner(text, true))) {
+            *held = true;
+            error = "tabella gia' aperta da un altro tbeam";
+            return nullptr;
+        }
         ::unlink(lock->office_path_.c_str());
     }
     return lock;
+}
+
+TableLock::Hold TableLock::hold(std::string& error)
+{
+    struct stat locked, named;
+    if (::fstat(fd_, &locked) == 0 && ::lstat(lock_path_.c_str(), &named) == 0 && locked.st_ino == named.st_ino
+        && locked.st_dev == named.st_dev) {
+        return Hold::held;
+    }
+    // Rule 2: the name lost; the flock of the file it has now, or none.
+    bool made = false;
+    bool held = false;
+    const int fd = open_locked(lock_path_, made, held, error);
+    if (fd < 0) {
+        if (held) error = "tabella aperta da un altro tbeam";
+        return held ? Hold::taken : Hold::failed;
+    }
+    ::close(fd_);
+    fd_ = fd;
+    // Our .~lock back where it went with it, for the spreadsheets.
+    if (!announced_.empty()) {
+        std::string text;
+        if (!read_small(office_path_, text)) {
+            removal::forget(removal_slot_);
+            removal_slot_ = -1;
+            announced_.clear();
+            std::string ignored;
+            announce(ignored);
+        }
+    }
+    return Hold::held;
 }
 
 bool TableLock::announce(std::string& error)

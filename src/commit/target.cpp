@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -42,7 +43,47 @@ bool in_group(gid_t group)
     return false;
 }
 
+// Whether the process may act as the owner of any file (CAP_FOWNER), as
+// the kernel's rules for a sticky folder ask: read from the effective
+// capabilities, since root without them is refused as any user is.
+bool may_own_any_file()
+{
+    constexpr unsigned cap_fowner = 3;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return ::geteuid() == 0;
+    char line[256];
+    bool may = false;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "CapEff:", 7) == 0) {
+            may = (std::strtoull(line + 7, nullptr, 16) >> cap_fowner & 1u) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return may;
+}
+
+// What stands at a path without following a link of its last part:
+// whether it is a regular file of several names, or a mount point.
+std::string why_not_one_file(const struct statx& status)
+{
+    // The new file would take this name alone: the other names would
+    // keep the old file without a word.
+    if (status.stx_nlink > 1) return "ha altri collegamenti fisici";
+    // Nothing can be renamed over a mount point.
+    if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return "e' un punto di montaggio";
+    }
+    return {};
+}
+
 }  // namespace
+
+bool sticky_folder_forbids(mode_t folder_mode, uid_t folder_owner, uid_t file_owner, uid_t user, bool may_own_any)
+{
+    if ((folder_mode & S_ISVTX) == 0) return false;
+    return file_owner != user && folder_owner != user && !may_own_any;
+}
 
 std::optional<Target> resolve(const std::string& path, std::string& error)
 {
@@ -114,18 +155,16 @@ std::string why_not_a_table(const Target& target)
         // Saved by a rename, a device would be replaced by a plain file
         // and a FIFO would hang the first read.
         if (!S_ISREG(status.stx_mode)) return "non e' un file normale";
-        // The new file would take this name alone: the other names would
-        // keep the old table without a word.
-        if (status.stx_nlink > 1) return "ha altri collegamenti fisici";
-        // Nothing can be renamed over a mount point.
-        if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-            return "e' un punto di montaggio";
-        }
+        if (std::string why = why_not_one_file(status); !why.empty()) return why;
     } else if (errno != ENOENT) {
         return tbeam::system_error(errno);
     }
     // The program's locks and every save are new files in the folder.
-    if (::faccessat(AT_FDCWD, target.folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return "cartella in sola lettura";
+    if (::faccessat(AT_FDCWD, target.folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // Gone since the start: said as what it is.
+        if (errno == ENOENT) return "cartella inesistente";
+        return "cartella in sola lettura";
+    }
     // A rename needs only the folder: a table the user may not write is
     // refused here, as any editor would refuse it.
     if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return "tabella in sola lettura";
@@ -133,10 +172,35 @@ std::string why_not_a_table(const Target& target)
     // give a new file: a table writable by others, of a group the user is
     // not in, would take no save at all.
     struct stat table {};
-    if (::geteuid() != 0 && ::stat(target.path.c_str(), &table) == 0 && !in_group(table.st_gid)) {
+    const bool exists = ::stat(target.path.c_str(), &table) == 0;
+    if (::geteuid() != 0 && exists && !in_group(table.st_gid)) {
         return "tabella di un gruppo di cui non si fa parte: non si potrebbe salvare";
     }
+    // Every save renames a new file over the table, which a sticky folder
+    // allows only to the table's owner and its own: another user's table
+    // there would take no save at all.
+    struct stat folder {};
+    if (exists && ::stat(target.folder.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0
+        && sticky_folder_forbids(folder.st_mode, folder.st_uid, table.st_uid, ::geteuid(), may_own_any_file())) {
+        return "cartella con sticky bit: la tabella non e' dell'utente";
+    }
     return {};
+}
+
+std::string why_not_replaceable(const Target& target)
+{
+    struct statx status;
+    if (::statx(AT_FDCWD, target.path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_NLINK, &status) != 0) return {};
+    if (!S_ISREG(status.stx_mode)) return {};
+    return why_not_one_file(status);
+}
+
+bool same_file(const Target& a, const Target& b)
+{
+    if (a.path == b.path) return true;
+    struct stat first, second;
+    return ::stat(a.path.c_str(), &first) == 0 && ::stat(b.path.c_str(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
 }  // namespace tbeam::commit

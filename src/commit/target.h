@@ -41,6 +41,22 @@ struct FileIdentity {
 // Why a table at `target` cannot be kept there, in the words the program
 // says it ("non e' un file normale", ...), or empty when it can. A table
 // that does not exist yet can be, where its folder takes new files.
+// Asked at start and again before every save: a table may be made
+// read-only, linked or given away while a session holds it.
 std::string why_not_a_table(const Target& target);
+
+// Why a regular file at `target` cannot be replaced by a new one without
+// losing what stands there: other hard links, a mount point. Empty when it
+// can, or when there is no file or no regular one there.
+std::string why_not_replaceable(const Target& target);
+
+// Whether two paths lead to one file: the same real path, or, where both
+// are there, the same device and inode (a bind mount, a hard link).
+bool same_file(const Target& a, const Target& b);
+
+// The sticky folder's rule: in a folder with the sticky bit only the
+// file's owner, the folder's owner or a process with CAP_FOWNER may rename
+// over a file. Pure, for a test of its cases.
+bool sticky_folder_forbids(mode_t folder_mode, uid_t folder_owner, uid_t file_owner, uid_t user, bool may_own_any);
 
 }  // namespace tbeam::commit

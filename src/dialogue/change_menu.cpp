@@ -35,23 +35,31 @@ Dialogue::MenuExit Dialogue::change_menu()
         // a slow disk never holds back the next prompt.
         if (save_pending_) {
             save_pending_ = false;
-            if (!keep_case()) {
-                show_notice(" *** ARCHIVIO NON AGGIORNATO");
+            if (const CaseStore::Saving saving = keep_case(); !saving.saved()) {
+                say_not_saved(saving);
                 draw_menu_prompt();
             }
         }
         // The number is compared as typed: only the exact whole numbers take
         // their own paths; any other selects the quantity it rounds to.
         const float number = read_number("", true);
+        // A warning holds for the very next item only.
+        const int warned = leaving_item_;
+        leaving_item_ = 0;
 
         if (number < 0.0f || number > print_item) {
-            if (number == new_case_item) return MenuExit::new_case;
+            if (number == new_case_item) {
+                leaving_item_ = warned;
+                if (may_leave_case(static_cast<int>(new_case_item))) return MenuExit::new_case;
+                continue;
+            }
             if (number == end_item) return MenuExit::end;
             continue;
         }
         if (number == print_item) {
             print_report();
         } else if (number == identifier_item) {
+            leaving_item_ = warned;
             change_identifier();
         } else {
             change_quantity(number);
@@ -62,6 +70,12 @@ Dialogue::MenuExit Dialogue::change_menu()
 void Dialogue::draw_menu_prompt()
 {
     clear_prompt();
+    // A case not saved stands in the way of the item just typed: said in
+    // place of the prompt until the next item is typed.
+    if (leaving_item_ != 0) {
+        screen_.write(" *** " + record_.identifier() + " NON SALVATA: " + std::to_string(leaving_item_) + " DI NUOVO PER PROCEDERE  ");
+        return;
+    }
     screen_.set_reverse(true);
     screen_.write(" NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
     screen_.set_reverse(false);
@@ -82,6 +96,16 @@ void Dialogue::change_identifier()
         const CaseStore::Lookup found = store_->look_up(typed);
         if (found == CaseStore::Lookup::absent) break;
         show_notice(found == CaseStore::Lookup::failed ? " *** ARCHIVIO NON LEGGIBILE" : " *** TRAVE GIA' IN ARCHIVIO");
+    }
+    // The case on the screen unsaved: tried once more before it goes on
+    // under another name, and kept as it is if the user has not been told.
+    if (record_.identifier() != old) {
+        std::string typed = record_.identifier();
+        record_.set_identifier(old);
+        if (!may_leave_case(static_cast<int>(identifier_item))) return;
+        record_.set_identifier(std::move(typed));
+    } else {
+        leaving_item_ = 0;
     }
 
     // What a longer old identifier left behind goes; the heading stays.

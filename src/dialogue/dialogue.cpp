@@ -35,6 +35,7 @@ void Dialogue::reset()
     title_pending_ = false;
     save_pending_ = false;
     case_unsaved_ = false;
+    leaving_item_ = 0;
     assessment_ = {};
     verification_shown_ = false;
 }

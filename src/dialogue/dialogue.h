@@ -31,9 +31,14 @@ public:
     void run();
 
     const CaseRecord& record() const { return record_; }
-    // The identifiers of the cases the store could not take when they were
-    // last changed: lost unless the user acts.
-    const std::vector<std::string>& unsaved() const { return unsaved_; }
+    // The cases the store could not take when they were last changed, with
+    // the reason of the last refusal: lost unless the user acts.
+    struct Unsaved {
+        std::string identifier;
+        std::string reason;
+        friend bool operator==(const Unsaved&, const Unsaved&) = default;
+    };
+    const std::vector<Unsaved>& unsaved() const { return unsaved_; }
     const StressResults& results() const { return results_; }
 
     // The job's heading, at the top of every printed page (UTF-8).
@@ -56,11 +61,17 @@ private:
     void open_stored_case(const CaseRecord& stored);
     void show_data();
     // case_keeping.cpp: the case written after the next prompt is drawn;
-    // false when the store refused it.
-    bool keep_case();
+    // what the store said of it.
+    CaseStore::Saving keep_case();
+    // The notice of a save that failed, on the prompt line, for a while.
+    void say_not_saved(const CaseStore::Saving& saving);
     void forget_unsaved(const std::string& identifier);
-    // Row 3 says so while the case on the screen is not saved.
+    // Row 3 names every case not saved, while any is not.
     void show_unsaved_mark();
+    // Whether the case on the screen may give way to another (item 12, or
+    // item 9 to another identifier): saved, or saved now, or the user has
+    // typed the same item again after being told it is not.
+    bool may_leave_case(int menu_item);
     // results_panel.cpp
     void recompute_and_show();
     void show_verification();
@@ -93,7 +104,7 @@ private:
     Printer& printer_;
     std::chrono::milliseconds pause_;
     CaseStore* store_;
-    std::vector<std::string> unsaved_;
+    std::vector<Unsaved> unsaved_;
 
     CaseRecord record_;
     StressResults results_;
@@ -112,6 +123,9 @@ private:
     bool save_pending_ = false;
     // The store refused the case on the screen at its last write.
     bool case_unsaved_ = false;
+    // The item (12, or 9) the user was told would leave an unsaved case:
+    // typed again next, it goes on. 0 when none.
+    int leaving_item_ = 0;
 };
 
 }  // namespace tbeam

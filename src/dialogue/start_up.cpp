@@ -45,6 +45,8 @@ void Dialogue::start_up()
     screen_.write("10. n =");
     write_number(record_.get(item::modular_ratio));
     screen_.new_line();
+    // The cases an earlier one left unsaved stay named.
+    if (!unsaved_.empty()) show_unsaved_mark();
 
     // A case the store has opens as it was left; any other is typed in. No
     // case starts under an identifier that could not be looked up: its

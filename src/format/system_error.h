@@ -21,6 +21,7 @@ inline std::string system_error(int error)
     case EIO: return "errore del disco";
     case ENAMETOOLONG: return "nome troppo lungo";
     case ELOOP: return "troppi collegamenti simbolici";
+    case EBUSY: return "file in uso";
     case EMFILE:
     case ENFILE: return "troppi file aperti";
     default: return "errore di sistema " + std::to_string(error);

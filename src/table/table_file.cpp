@@ -62,9 +62,79 @@ CaseStore::Lookup TableFile::look_up(const std::string& identifier)
     return lookup == Lookup::unreadable ? Lookup::found : lookup;
 }
 
-bool TableFile::save(const CaseRecord& record, const StressResults& results)
+namespace {
+
+// The new table's bytes as the row edit makes them, compared with the
+// table's own as they come: no file is made while they agree, so that a
+// save that changes nothing writes nothing (the table keeps its inode,
+// its time and its place in every backup).
+class ChangedBytes {
+public:
+    ChangedBytes(std::string_view old, commit::CommittedFile& file, const commit::Target& target)
+        : old_(old), file_(file), target_(target)
+    {
+    }
+    void operator()(std::string_view piece)
+    {
+        if (diverged_) {
+            write(piece);
+            return;
+        }
+        if (old_.substr(same_, piece.size()) == piece) {
+            same_ += piece.size();
+            return;
+        }
+        diverge();
+        write(piece);
+    }
+    // At the end: whether the new bytes differ at all (a shorter table
+    // differs), the file then holding them.
+    bool differ()
+    {
+        if (!diverged_ && same_ != old_.size()) diverge();
+        return diverged_;
+    }
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
+
+private:
+    void diverge()
+    {
+        diverged_ = true;
+        if (!file_.open(target_, error_)) return;
+        write(old_.substr(0, same_));
+    }
+    void write(std::string_view piece)
+    {
+        if (std::FILE* out = file_.stream()) std::fwrite(piece.data(), 1, piece.size(), out);
+    }
+    std::string_view old_;
+    commit::CommittedFile& file_;
+    const commit::Target& target_;
+    std::size_t same_ = 0;
+    bool diverged_ = false;
+    std::string error_;
+};
+
+}  // namespace
+
+CaseStore::Saving TableFile::save(const CaseRecord& record, const StressResults& results)
 {
-    if (record.identifier().empty()) return true;
+    using Outcome = Saving::Outcome;
+    auto failed = [](std::string reason) { return Saving{Outcome::failed, std::move(reason)}; };
+    if (record.identifier().empty()) return {};
+    // Another tbeam took the table while this one had lost its lock: it is
+    // that program's now.
+    if (taken_) return {Outcome::taken, "tabella aperta da un altro tbeam"};
+    // What may have changed since the start: the table made read-only,
+    // linked, given away in a sticky folder; the lock file removed.
+    if (const std::string why = commit::why_not_a_table(target_); !why.empty()) return failed(why);
+    std::string error;
+    switch (lock_->hold(error)) {
+    case commit::TableLock::Hold::held: break;
+    case commit::TableLock::Hold::taken: taken_ = true; return {Outcome::taken, error};
+    case commit::TableLock::Hold::failed: return failed("blocco non ripreso: " + error);
+    }
     // What a killed run left beside the table, at the first save rather
     // than at start: the folder may be large.
     if (!cleared_) {
@@ -78,24 +148,23 @@ bool TableFile::save(const CaseRecord& record, const StressResults& results)
     for (int attempt = 0; attempt < tries; ++attempt) {
         std::string bytes;
         commit::FileIdentity identity;
-        std::string error;
-        if (!read_whole(target_.path, bytes, identity, error)) return false;
+        if (!read_whole(target_.path, bytes, identity, error)) return failed(error);
         commit::CommittedFile file(calls_);
-        if (!file.open(target_, error)) return false;
-        std::FILE* out = file.stream();
-        const bool edited = edit_table(bytes, record, results, [out](std::string_view piece) {
-            std::fwrite(piece.data(), 1, piece.size(), out);
-        }, error, run_);
-        if (!edited) return false;
+        ChangedBytes out(bytes, file, target_);
+        const bool edited = edit_table(bytes, record, results, [&out](std::string_view piece) { out(piece); }, error, run_);
+        if (!edited) return failed(error);
+        // A table that did not exist is made even when the case is all of it.
+        if (!out.differ() && identity.exists) return {};
+        if (out.failed()) return failed(out.error());
         // The memory back before the flush to the disk.
         std::string().swap(bytes);
         switch (file.commit(identity, error)) {
-        case commit::CommittedFile::Outcome::replaced: return true;
-        case commit::CommittedFile::Outcome::failed: return false;
+        case commit::CommittedFile::Outcome::replaced: return {};
+        case commit::CommittedFile::Outcome::failed: return failed(error);
         case commit::CommittedFile::Outcome::changed: break;
         }
     }
-    return false;
+    return failed("tabella riscritta da un altro programma a ogni tentativo");
 }
 
 }  // namespace tbeam::table

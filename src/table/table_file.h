@@ -32,8 +32,10 @@ public:
     Lookup load(const std::string& identifier, CaseRecord& record) override;
     Lookup look_up(const std::string& identifier) override;
     // Redone on the table as it is now when another program changed it
-    // since it was read, a few times at most.
-    bool save(const CaseRecord& record, const StressResults& results) override;
+    // since it was read, a few times at most. Before it, the start's checks
+    // that can change are made again, and the lock is made sure of; a save
+    // whose table would come out byte for byte as it is writes nothing.
+    Saving save(const CaseRecord& record, const StressResults& results) override;
 
     const std::string& path() const { return path_; }
     // The verification the program was started with, written into the rows
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<commit::TableLock> lock_;
     commit::SystemCalls& calls_;
     bool cleared_ = false;  // of what killed runs left
+    bool taken_ = false;    // by another tbeam, after our lock file was lost
     VerificationRequest run_;
 };
 

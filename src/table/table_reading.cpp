@@ -29,7 +29,7 @@ bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentit
     const int fd = open_table(path, status);
     if (fd < 0) {
         if (errno == ENOENT) return true;
-        error = path + ": " + tbeam::system_error(errno);
+        error = tbeam::system_error(errno);
         return false;
     }
     identity = commit::FileIdentity::of(status);
@@ -39,7 +39,7 @@ bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentit
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = path + ": " + tbeam::system_error(errno);
+            error = tbeam::system_error(errno);
             ::close(fd);
             return false;
         }

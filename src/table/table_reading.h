@@ -19,7 +19,7 @@ namespace tbeam::table {
 int open_table(const std::string& path, struct stat& status);
 
 // The whole file into `bytes`, with what it was when it was opened: false,
-// with the reason, when it cannot be read; a file that does not exist is
+// with the reason ("permesso negato"), when it cannot be read; a file that does not exist is
 // read as empty.
 bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentity& identity, std::string& error);
 

@@ -23,9 +23,18 @@ public:
     // Whether some case has that identifier, readable or not (`found`),
     // none has (`absent`), or the store could not be read (`failed`).
     virtual Lookup look_up(const std::string& identifier) = 0;
+    // What became of a save: `saved`; `failed`, with the reason in the
+    // program's words ("disco pieno"); `taken`: another program of ours
+    // holds the store now, and nothing more is written to it.
+    struct Saving {
+        enum class Outcome { saved, failed, taken };
+        Outcome outcome = Outcome::saved;
+        std::string reason;
+        bool saved() const { return outcome == Outcome::saved; }
+    };
     // The case written under its identifier, with its results: its own
-    // case replaced, or a new one added. False when it could not be.
-    virtual bool save(const CaseRecord& record, const StressResults& results) = 0;
+    // case replaced, or a new one added.
+    virtual Saving save(const CaseRecord& record, const StressResults& results) = 0;
 };
 
 }  // namespace tbeam
