@@ -148,6 +148,100 @@ TEST_F(TableWriter, BatchResultsNeverGoOverATableThatIsHeld)
     EXPECT_EQ(term->wait_exit(), 0);
 }
 
+// The booklet meets the same lock as the results: over a table a tbeam
+// holds, nothing is written at all.
+TEST_F(TableWriter, ABookletNeverGoesOverATableThatIsHeld)
+{
+    write(table, table_bytes);
+    write(dir / "altre.csv", table_bytes);
+    auto term = start(table.string());
+    const fs::path results = dir / "risultati.csv";
+    const Finished batch = run({TBEAM_BINARY, "--batch", (dir / "altre.csv").string(), "-o", results.string(), "--pdf", table.string()});
+    EXPECT_EQ(batch.exit_code(), 1);
+    EXPECT_EQ(batch.output, "tbeam: " + table.string() + ": tabella gia' aperta da un altro tbeam\n");
+    EXPECT_EQ(contents(table), table_bytes);
+    EXPECT_FALSE(fs::exists(results)) << "nothing written at all";
+    term->type("\x04");
+    EXPECT_EQ(term->wait_exit(), 0);
+}
+
+struct ClashingOutputs {
+    std::string name;
+    // Makes what the case needs in `dir` and gives the batch mode's arguments.
+    std::function<std::vector<std::string>(const fs::path& dir)> arguments;
+    std::string message;  // after "tbeam: "
+    int exit_code;
+    friend void PrintTo(const ClashingOutputs& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchOutputs : public TableWriter, public ::testing::WithParamInterface<ClashingOutputs> {};
+
+// Refused before anything is read or written: every file as it was, and
+// no file made beside them.
+TEST_P(BatchOutputs, AreRefusedWhereOneWouldOverwriteAnother)
+{
+    write(table, table_bytes);
+    std::vector<std::string> argv{TBEAM_BINARY, "--batch"};
+    for (const std::string& a : GetParam().arguments(dir)) argv.push_back(a);
+    const auto before = names();
+    const Finished r = run(argv);
+    std::string message = GetParam().message;
+    for (const auto& [name, file] : {std::pair{std::string("RESULTS"), "risultati.csv"}, std::pair{std::string("BOOKLET"), "fascicolo.pdf"}}) {
+        if (message.starts_with(name)) message.replace(0, name.size(), (dir / file).string());
+    }
+    EXPECT_EQ(r.exit_code(), GetParam().exit_code);
+    EXPECT_TRUE(r.output.starts_with("tbeam: " + message + "\n")) << r.output;
+    if (GetParam().exit_code == 2) {
+        EXPECT_NE(r.output.find("Uso: tbeam"), std::string::npos) << "the usage lines: " << r.output;
+    }
+    EXPECT_EQ(contents(table), table_bytes);
+    EXPECT_EQ(names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BatchOutputs,
+    ::testing::Values(
+        ClashingOutputs{"BookletAtTheTable",
+                        [](const fs::path& d) { return std::vector<std::string>{(d / "travi.csv").string(), "--pdf", (d / "travi.csv").string()}; },
+                        "--pdf e' la tabella letta", 2},
+        ClashingOutputs{"BookletAtALinkToTheTable",
+                        [](const fs::path& d) {
+                            fs::create_symlink("travi.csv", d / "collegamento.pdf");
+                            return std::vector<std::string>{(d / "travi.csv").string(), "--pdf", (d / "collegamento.pdf").string()};
+                        },
+                        "--pdf e' la tabella letta", 2},
+        ClashingOutputs{"BookletAtAHardLinkOfTheTable",
+                        [](const fs::path& d) {
+                            fs::create_hard_link(d / "travi.csv", d / "copia.csv");
+                            return std::vector<std::string>{(d / "copia.csv").string(), "--pdf", (d / "travi.csv").string()};
+                        },
+                        "--pdf e' la tabella letta", 2},
+        ClashingOutputs{"BookletAtTheResults",
+                        [](const fs::path& d) {
+                            return std::vector<std::string>{(d / "travi.csv").string(), "-o", (d / "uscita").string(), "--pdf",
+                                                            (d / "." / "uscita").string()};
+                        },
+                        "-o e --pdf sono lo stesso file", 2},
+        ClashingOutputs{"BookletAtStandardOutputWithTheResults",
+                        [](const fs::path& d) { return std::vector<std::string>{(d / "travi.csv").string(), "--pdf", "-"}; },
+                        "-o e --pdf sono lo stesso file", 2},
+        ClashingOutputs{"ResultsAtAFileOfTwoNames",
+                        [](const fs::path& d) {
+                            std::ofstream(d / "risultati.csv") << "vecchi";
+                            fs::create_hard_link(d / "risultati.csv", d / "anche.csv");
+                            return std::vector<std::string>{(d / "travi.csv").string(), "-o", (d / "risultati.csv").string()};
+                        },
+                        "RESULTS: ha altri collegamenti fisici", 1},
+        ClashingOutputs{"BookletAtAFileOfTwoNames",
+                        [](const fs::path& d) {
+                            std::ofstream(d / "fascicolo.pdf") << "vecchio";
+                            fs::create_hard_link(d / "fascicolo.pdf", d / "anche.pdf");
+                            return std::vector<std::string>{(d / "travi.csv").string(), "--pdf", (d / "fascicolo.pdf").string(), "-o",
+                                                            (d / "risultati.csv").string()};
+                        },
+                        "BOOKLET: ha altri collegamenti fisici", 1}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(TableWriter, ASpreadsheetsLockRefusesTheTableAndTheBatchResults)
 {
     write(table, table_bytes);
@@ -437,9 +531,10 @@ TEST_F(TableWriter, AKilledBatchRunLeavesNothingBeside)
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        // The lock file of the results may stay, empty, for the next run.
+        // The lock files of the results and the booklet may stay, empty,
+        // for the next run.
         for (const std::string& name : names()) {
-            if (name == ".risultati.csv.tbeam-lock") {
+            if (name == ".risultati.csv.tbeam-lock" || name == ".fascicolo.pdf.tbeam-lock") {
                 EXPECT_EQ(fs::file_size(dir / name), 0u);
                 continue;
             }

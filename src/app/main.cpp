@@ -102,10 +102,17 @@ int main(int argc, char** argv)
     switch (line.form) {
     case tbeam::app::Form::help: return answer(std::string(tbeam::app::usage_lines) + help_body);
     case tbeam::app::Form::version: return answer(std::string("tbeam ") + tbeam::version + "\n");
-    case tbeam::app::Form::batch:
+    case tbeam::app::Form::batch: {
+        const tbeam::BatchOptions options{line.table, line.output, line.booklet, line.heading, {line.method, line.concrete, line.steel}};
+        if (std::string clash = tbeam::clashing_files(options); !clash.empty()) {
+            tbeam::app::UsageError wrong;
+            wrong.reason = std::move(clash);
+            return usage_error(wrong);
+        }
         // Numbers are read and written with the point whatever the locale:
         // nothing of it is taken here.
-        return tbeam::run_batch(tbeam::BatchOptions{line.table, line.output, line.booklet, line.heading, {line.method, line.concrete, line.steel}}, stderr);
+        return tbeam::run_batch(options, stderr);
+    }
     case tbeam::app::Form::screen:
     case tbeam::app::Form::table: break;
     }

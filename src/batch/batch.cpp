@@ -66,9 +66,11 @@ public:
             in = owned.get();
         }
         std::string error;
-        // The results may go over a table of cases: not while a tbeam or a
-        // spreadsheet holds it, and none takes it until they are written.
-        if (!lock_output(error)) return fail(options_.output, error);
+        // The results may go over a table of cases, and so may the booklet
+        // by mistake: not while a tbeam or a spreadsheet holds it, and none
+        // takes it until they are written.
+        if (!lock_output(options_.output, output_lock_, error)) return fail(options_.output, error);
+        if (!options_.booklet.empty() && !lock_output(options_.booklet, booklet_lock_, error)) return fail(options_.booklet, error);
         // A named temporary file is removed however the run ends.
         commit::removal::on_ending_signals();
         // The results and the booklet are written each on its own: one that
@@ -186,19 +188,23 @@ private:
         return resolved_.reason;
     }
 
-    // The table lock on the results' file, when it is a file. False only
-    // when another holds it: a lock that cannot be made at all means a
-    // file that cannot be written, which its opening says.
-    bool lock_output(std::string& error)
+    // The table lock on an output file, when it is a file, and the file
+    // one that a new one may replace. False when another holds it, or when
+    // a new file would split it from its other names: a lock that cannot be
+    // made at all means a file that cannot be written, which its opening
+    // says.
+    static bool lock_output(const std::string& path, std::unique_ptr<commit::TableLock>& lock, std::string& error)
     {
-        if (options_.output == "-") return true;
-        const auto target = commit::resolve(options_.output, error);
+        if (path == "-") return true;
+        const auto target = commit::resolve(path, error);
         if (!target) return true;
         struct stat status;
         if (::stat(target->path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return true;
         bool held = false;
-        output_lock_ = commit::TableLock::take(*target, error, &held);
-        return output_lock_ != nullptr || !held;
+        lock = commit::TableLock::take(*target, error, &held);
+        if (lock == nullptr && held) return false;
+        error = commit::why_not_replaceable(*target);
+        return error.empty();
     }
 
     void write_line(std::string& line, const table::Dialect& dialect)
@@ -230,6 +236,7 @@ private:
     const BatchOptions& options_;
     std::FILE* errors_;
     std::unique_ptr<commit::TableLock> output_lock_;
+    std::unique_ptr<commit::TableLock> booklet_lock_;
     bool unwritten_ = false;
     commit::OutputFile output_;
     commit::OutputFile booklet_file_;
@@ -248,6 +255,25 @@ private:
 };
 
 }  // namespace
+
+std::string clashing_files(const BatchOptions& options)
+{
+    if (options.booklet.empty()) return {};
+    constexpr std::string_view same_output = "-o e --pdf sono lo stesso file";
+    if (options.booklet == "-") return options.output == "-" ? std::string(same_output) : std::string();
+    std::string error;
+    const auto booklet = commit::resolve(options.booklet, error);
+    // A path that leads nowhere is said by the opening of its file.
+    if (!booklet) return {};
+    auto same = [&](const std::string& path) {
+        if (path == "-") return false;
+        const auto other = commit::resolve(path, error);
+        return other && commit::same_file(*booklet, *other);
+    };
+    if (same(options.output)) return std::string(same_output);
+    if (same(options.table)) return "--pdf e' la tabella letta";
+    return {};
+}
 
 int run_batch(const BatchOptions& options, std::FILE* errors) { return Batch(options, errors).run(); }
 

@@ -18,6 +18,14 @@ struct BatchOptions {
     VerificationRequest verification;  // the run's; a row's own cells win
 };
 
+// Why the files named cannot go together, in the words of a usage message
+// ("-o e --pdf sono lo stesso file", "--pdf e' la tabella letta"), by the
+// files the paths lead to (links and bind mounts resolved); empty when they
+// can. Asked before anything is read: one output would overwrite the other
+// or the table. The results may go over the table read: that is how a
+// table gets its results.
+std::string clashing_files(const BatchOptions& options);
+
 // Messages go to `errors`, one line each ("tbeam: FILE:LINE: ..."). The
 // exit status: 0 when every row was checked, 1 when a row was refused or a
 // file could not be read or written.
