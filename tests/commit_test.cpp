@@ -395,7 +395,7 @@ TEST(SystemError, IsSaidInItalian)
         {ENOSPC, "disco pieno"}, {EDQUOT, "quota del disco esaurita"}, {EISDIR, "e' una cartella"},
         {ENOTDIR, "percorso non valido"}, {EROFS, "file system in sola lettura"}, {EIO, "errore del disco"},
         {ENAMETOOLONG, "nome troppo lungo"}, {ELOOP, "troppi collegamenti simbolici"}, {EMFILE, "troppi file aperti"},
-        {ENFILE, "troppi file aperti"}, {EXDEV, "errore di sistema 18"},
+        {ENFILE, "troppi file aperti"}, {EBUSY, "file in uso"}, {EXDEV, "errore di sistema 18"},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(system_error(error), text) << error;
 }
@@ -450,6 +450,73 @@ TEST(OfficeLock, TheProgramsOwnHasTheFormatLibreOfficeWrites)
     EXPECT_TRUE(office_lock_is_ours(odd));
     // A spreadsheet user who calls himself tbeam is still a spreadsheet.
     EXPECT_FALSE(office_lock_is_ours("tbeam,root,vm,25.12.2026 04:16,file:///home/tbeam/.config/libreoffice/4;"));
+}
+
+// A lock of ours is stale only when its program is gone: the flock free
+// and no tbeam of this host under its pid.
+TEST(OfficeLock, IsStaleOnlyWhenItsProgramIsGone)
+{
+    struct Case {
+        const char* name;
+        LockOwner owner;
+        bool stale;
+    };
+    auto owner = [](bool flock_free, int kill_error, std::optional<std::string> exe, bool this_host = true, bool self = false) {
+        LockOwner o;
+        o.flock_free = flock_free;
+        o.kill_error = kill_error;
+        o.executable = std::move(exe);
+        o.this_host = this_host;
+        o.is_this_process = self;
+        return o;
+    };
+    const Case cases[] = {
+        {"its flock held", owner(false, ESRCH, std::nullopt), false},
+        {"no such process", owner(true, ESRCH, std::nullopt), true},
+        {"another user's process", owner(true, EPERM, std::nullopt), false},
+        {"a tbeam runs under it", owner(true, 0, "/usr/bin/tbeam"), false},
+        {"a tbeam replaced on disk", owner(true, 0, "/usr/local/bin/tbeam (deleted)"), false},
+        {"its program cannot be read", owner(true, 0, std::nullopt), false},
+        {"the pid taken by a shell", owner(true, 0, "/usr/bin/bash"), true},
+        {"the pid taken by a program of a like name", owner(true, 0, "/opt/tbeam-tools/tbeam2"), true},
+        {"another host's", owner(true, ESRCH, std::nullopt, false), false},
+        {"this process's own pid", owner(true, 0, "/usr/bin/tbeam", true, true), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(office_lock_is_stale(c.owner), c.stale) << c.name;
+}
+
+TEST(OfficeLock, NamesItsProcessAndHost)
+{
+    EXPECT_EQ(office_lock_pid(office_lock_text("root", "vm", "25.12.2026 04:16", 4242)), 4242);
+    EXPECT_EQ(office_lock_host(office_lock_text("root", "h;1", "25.12.2026 04:16", 4242)), "h;1");
+    for (const char* text : {"tbeam,root,vm,25.12.2026 04:16,tbeam:;", "tbeam,root,vm,25.12.2026 04:16,tbeam:12x;",
+                             "tbeam,root,vm,25.12.2026 04:16,tbeam:0;", ",root,vm,25.12.2026 04:16,file:///tmp/lo/profile;"}) {
+        EXPECT_FALSE(office_lock_pid(text)) << text;
+    }
+    // This very process, asked as the program asks: it runs, and is no tbeam.
+    const LockOwner self = office_lock_owner(office_lock_text("root", "elsewhere", "x", ::getpid()), true);
+    EXPECT_TRUE(self.is_this_process);
+    EXPECT_EQ(self.kill_error, 0);
+    EXPECT_FALSE(self.this_host);
+    ASSERT_TRUE(self.executable);
+    EXPECT_EQ(*self.executable, fs::read_symlink("/proc/self/exe").string());
+}
+
+TEST(StickyFolder, LetsOnlyTheOwnersReplaceAFile)
+{
+    constexpr mode_t sticky = S_IFDIR | 01777;
+    constexpr mode_t open = S_IFDIR | 0777;
+    struct Case {
+        mode_t folder;
+        uid_t folder_owner, file_owner, user;
+        bool may_own_any, forbids;
+    };
+    for (const Case& c : {Case{sticky, 0, 1000, 1001, false, true}, Case{sticky, 0, 1000, 1000, false, false},
+                          Case{sticky, 1001, 1000, 1001, false, false}, Case{sticky, 5, 1000, 0, true, false},
+                          Case{sticky, 5, 1000, 0, false, true}, Case{open, 0, 1000, 1001, false, false}}) {
+        EXPECT_EQ(sticky_folder_forbids(c.folder, c.folder_owner, c.file_owner, c.user, c.may_own_any), c.forbids)
+            << std::oct << c.folder << std::dec << " " << c.folder_owner << " " << c.file_owner << " " << c.user;
+    }
 }
 
 // A program that rewrites the table while it is saved: its rows are kept

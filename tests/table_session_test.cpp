@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -282,6 +283,77 @@ TEST_F(TableSession, ASignalThatEndsTheProgramNamesTheUnsavedCaseToo)
     EXPECT_FALSE(term->alternate_screen());
     EXPECT_NE(term->output().find("tbeam: " + table.string() + ": la trave T1 non e' stata salvata: cartella inesistente\r\n"),
               std::string::npos);
+}
+
+// Item 12 with the case unsaved: tried once more, then the warning, and
+// only 12 again goes on; row 3 names the case through the new one, and
+// the end names it with its reason.
+TEST_F(TableSession, ANewCaseOverAnUnsavedOneIsWarnedOfAndTheUnsavedNamedUntilTheEnd)
+{
+    auto term = change_with_the_folder_gone();
+    term->type_lines({"12"});
+    ASSERT_TRUE(term->wait_for_text(23, " *** T1 NON SALVATA: 12 DI NUOVO PER PROCEDERE"));
+    term->settle(50ms);
+    EXPECT_NE(term->row(13).find("(B)   = 50"), std::string::npos) << "the case stays";
+    term->type_lines({"12"});
+    ASSERT_TRUE(term->wait_for_text(23, " IDENTIFICAZIONE"));
+    EXPECT_EQ(term->row(3).substr(0, 54), " *** NON SALVATE: T1" + std::string(34, ' '));
+    fs::create_directories(dir);
+    term->type_lines({"T2", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    wait_for_menu(*term);
+    EXPECT_TRUE(term->row(3).starts_with(" *** NON SALVATE: T1 ")) << "T2 saved, T1 still not: " << term->row(3);
+    term->type_lines({"13"});
+    const int status = term->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(term->output().find("la trave T1 non e' stata salvata: cartella inesistente\r\n"), std::string::npos);
+    EXPECT_EQ(term->output().find("la trave T2"), std::string::npos);
+    EXPECT_TRUE(contents(table).find("T2;300;900;") != std::string::npos);
+}
+
+TEST_F(TableSession, AnotherIdentifierForAnUnsavedCaseIsWarnedOfFirst)
+{
+    auto term = change_with_the_folder_gone();
+    term->type_lines({"9", "T5"});
+    ASSERT_TRUE(term->wait_for_text(23, " *** T1 NON SALVATA: 9 DI NUOVO PER PROCEDERE"));
+    term->settle(50ms);
+    EXPECT_TRUE(term->row(1).starts_with("9.  TRAVE: T1 ")) << term->row(1);
+    term->type_lines({"9", "T5"});
+    wait_for_menu(*term);
+    EXPECT_TRUE(term->row(1).starts_with("9.  TRAVE: T5 ")) << term->row(1);
+    EXPECT_TRUE(term->row(3).starts_with(" *** NON SALVATE: T1, T5 ")) << "the copy could not be saved either: " << term->row(3);
+    term->type_lines({"13"});
+    EXPECT_EQ(WEXITSTATUS(term->wait_exit()), 1);
+}
+
+// A case opened and left as it was changes nothing on the disk: the same
+// file, its time and bytes, for every backup.
+TEST_F(TableSession, ACaseOpenedAndLeftAsItWasLeavesTheTableUntouched)
+{
+    write(spreadsheet);
+    auto first = start();
+    first->type_lines({"T1"});
+    wait_for_menu(*first);
+    first->type_lines({"13"});
+    ASSERT_EQ(first->wait_exit(), 0);
+    const std::string bytes = contents(table);
+    ASSERT_NE(bytes, spreadsheet) << "the results written the first time";
+    struct stat before {};
+    ASSERT_EQ(::stat(table.c_str(), &before), 0);
+
+    auto again = start();
+    again->type_lines({"T1"});
+    wait_for_menu(*again);
+    again->type_lines({"10", "15"});  // n as it was
+    wait_for_menu(*again);
+    again->type_lines({"13"});
+    ASSERT_EQ(again->wait_exit(), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(table.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(contents(table), bytes);
 }
 
 TEST_F(TableSession, AnIdentifierTypedWithBlanksOpensTheStoredCaseAndBlanksAloneAreNotKept)

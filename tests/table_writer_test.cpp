@@ -35,6 +35,14 @@ const std::string table_bytes =
     "T1;terra;300;900;18;2;10;40;4;1;3\r\n"
     "T3;primo;300;900;18;2;10;40;4;1;3\r\n";
 
+// A .~lock as the program writes it, naming `pid` on this host.
+std::string office_lock_of(pid_t pid)
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return std::string("tbeam,root,") + host + ",02.01.2027 10:00,tbeam:" + std::to_string(pid) + ";";
+}
+
 struct Finished {
     int status = -1;
     std::string output;  // standard output and error together
@@ -300,6 +308,80 @@ TEST_F(TableWriter, AStaleLockOfTheProgramsOwnIsRemoved)
     EXPECT_EQ(names(), (std::vector<std::string>{".travi.csv.tbeam-lock", "travi.csv"}));
 }
 
+// A lock of ours whose flock is free is stale only when its program is
+// gone: a tbeam that lost its lock file still holds the table.
+TEST_F(TableWriter, ALockOfALiveTbeamIsNotTakenForStale)
+{
+    write(table, table_bytes);
+    write(dir / "altre.csv", table_bytes);
+    auto other = start((dir / "altre.csv").string());
+    write(office_lock, office_lock_of(other->pid()));
+    const Finished refused = run({TBEAM_BINARY, table.string()});
+    EXPECT_EQ(refused.exit_code(), 1);
+    EXPECT_EQ(refused.output, "tbeam: " + table.string() + ": tabella gia' aperta da un altro tbeam\n");
+    EXPECT_EQ(contents(office_lock), office_lock_of(other->pid())) << "left to its owner";
+    other->type("\x04");
+    EXPECT_EQ(other->wait_exit(), 0);
+
+    // A pid that runs another program now: stale.
+    write(office_lock, office_lock_of(getpid()));
+    auto term = start(table.string());
+    EXPECT_TRUE(contents(office_lock).ends_with(",tbeam:" + std::to_string(term->pid()) + ";")) << contents(office_lock);
+    term->type("\x04");
+    EXPECT_EQ(term->wait_exit(), 0);
+}
+
+// The lock file removed while a session holds the table: the session
+// makes it again at its next save, and a second tbeam meanwhile still
+// meets the first's own .~lock.
+TEST_F(TableWriter, ALockFileRemovedDuringASessionLetsNoSecondWriterIn)
+{
+    write(table, table_bytes);
+    auto term = start(table.string());
+    term->type_lines({"T1"});
+    wait_for_menu(*term);
+    fs::remove(dir / ".travi.csv.tbeam-lock");
+    const Finished second = run({TBEAM_BINARY, table.string()});
+    EXPECT_EQ(second.exit_code(), 1);
+    EXPECT_EQ(second.output, "tbeam: " + table.string() + ": tabella gia' aperta da un altro tbeam\n");
+    term->type_lines({"4", "60"});
+    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 60"));
+    wait_for_menu(*term);
+    EXPECT_NE(contents(table).find("T1;terra;300;900;18;2;10;60;"), std::string::npos) << "saved";
+    const int held = open((dir / ".travi.csv.tbeam-lock").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0) << "the lock file made again";
+    EXPECT_NE(flock(held, LOCK_EX | LOCK_NB), 0) << "and held";
+    close(held);
+    term->type_lines({"13"});
+    EXPECT_EQ(term->wait_exit(), 0);
+}
+
+// Both locks removed, a second tbeam takes the table: the first writes
+// nothing more, says so, and names its cases at the end.
+TEST_F(TableWriter, ASessionWhoseTableAnotherTbeamTookWritesNothingMore)
+{
+    write(table, table_bytes);
+    auto first = start(table.string());
+    first->type_lines({"T1"});
+    wait_for_menu(*first);
+    const std::string before = contents(table);
+    fs::remove(dir / ".travi.csv.tbeam-lock");
+    fs::remove(office_lock);
+    auto second = start(table.string());
+    first->type_lines({"4", "60"});
+    ASSERT_TRUE(first->wait_for_text(23, " *** TABELLA APERTA DA UN ALTRO TBEAM"));
+    wait_for_menu(*first);
+    EXPECT_TRUE(first->row(3).starts_with(" *** NON SALVATE: T1 ")) << first->row(3);
+    EXPECT_EQ(contents(table), before) << "nothing written by the first";
+    change_t1(*second);
+    first->type_lines({"13"});
+    const int status = first->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(first->output().find("la trave T1 non e' stata salvata: tabella aperta da un altro tbeam"), std::string::npos);
+    EXPECT_NE(contents(table).find("T1;terra;300;900;18;2;10;60;"), std::string::npos) << "the second's save kept";
+}
+
 struct NoTable {
     std::string name;
     // Makes what stands at the path given, and gives it.
@@ -430,6 +512,71 @@ TEST_F(AnotherUser, IsRefusedATableOfAGroupItIsNotIn)
     EXPECT_EQ(r.exit_code(), 1);
     EXPECT_EQ(r.output, "tbeam: " + table.string() + ": tabella di un gruppo di cui non si fa parte: non si potrebbe salvare\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"bin", "travi.csv"})) << "no lock made";
+}
+
+// What may change while a session holds the table is checked before
+// every save: made read-only, or given a second name, it is not written,
+// and the prompt line says why; put back, the next change saves.
+TEST_F(AnotherUser, IsToldWhenTheTableIsMadeReadOnlyOrLinkedDuringASession)
+{
+    write(table, table_bytes);
+    fs::permissions(dir, fs::perms(0777));
+    fs::permissions(table, fs::perms(0666));
+    if (root) {
+        ASSERT_EQ(::chown(table.c_str(), nobody, nobody), 0);
+    }
+    std::vector<std::string> args = as_user();
+    args.push_back(binary);
+    args.push_back(table.string());
+    const std::string program = args.front();
+    args.erase(args.begin());
+    auto term = std::make_unique<PtySession>(program, 25, 80, std::vector<std::string>{}, args);
+    ASSERT_TRUE(term->wait_for_text(23, " IDENTIFICAZIONE"));
+    term->type_lines({"T1"});
+    wait_for_menu(*term);
+    const std::string before = contents(table);
+
+    fs::permissions(table, fs::perms(0444));
+    term->type_lines({"4", "60"});
+    EXPECT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO: tabella in sola lettura"));
+    wait_for_menu(*term);
+    EXPECT_EQ(contents(table), before);
+    fs::permissions(table, fs::perms(0666));
+
+    fs::create_hard_link(table, dir / "copia.csv");
+    term->type_lines({"4", "61"});
+    EXPECT_TRUE(term->wait_for_text(23, " *** ARCHIVIO NON AGGIORNATO: ha altri collegamenti fisici"));
+    wait_for_menu(*term);
+    EXPECT_EQ(contents(table), before);
+    EXPECT_EQ(fs::hard_link_count(table), 2u) << "the two names still one file";
+    fs::remove(dir / "copia.csv");
+
+    term->type_lines({"4", "62"});
+    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 62"));
+    wait_for_menu(*term);
+    EXPECT_EQ(term->row(3).substr(0, 53), std::string(53, ' '));
+    term->type_lines({"13"});
+    EXPECT_EQ(term->wait_exit(), 0);
+    EXPECT_NE(contents(table).find("T1;terra;300;900;18;2;10;62;"), std::string::npos);
+}
+
+// In a folder with the sticky bit only the table's owner or the folder's
+// may rename over it: another user's table there would take no save.
+TEST_F(AnotherUser, IsRefusedAnotherUsersTableInAStickyFolder)
+{
+    if (!root) GTEST_SKIP() << "needs a table of another user";
+    write(table, table_bytes);
+    ASSERT_EQ(::chown(table.c_str(), 0, shared_group), 0);
+    fs::permissions(table, fs::perms(0666));
+    fs::permissions(dir, fs::perms(01777));
+    const Finished r = run_as_user(table.string());
+    EXPECT_EQ(r.exit_code(), 1);
+    EXPECT_EQ(r.output, "tbeam: " + table.string() + ": cartella con sticky bit: la tabella non e' dell'utente\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"bin", "travi.csv"})) << "no lock made";
+    // Root may replace anyone's file there.
+    auto term = start(table.string());
+    term->type("\x04");
+    EXPECT_EQ(term->wait_exit(), 0);
 }
 
 TEST_F(AnotherUser, IsRefusedAFolderWhereItCannotMakeFiles)
