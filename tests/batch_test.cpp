@@ -360,19 +360,82 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BatchTest, ACellOfTheOtherMarkAnAmbiguousOneAndOnePastAFloatAreRefused)
 {
-    const std::string path = file("t.csv", semicolons + "T1;300;900;18;2;10;40;4;1,5;3\nT2;300;900;18;2;10;40;4;1;4.62\n"
-                                                        "T3;300;900;1e400;2;10;40;4;1;3\n");
+    const std::string path = file("t.csv", semicolons + "T1;300;900;18;2;10;40;4;1,5;3\nT3;300;900;1e400;2;10;40;4;1;3\n");
     const Outcome decided = run({"--batch", path});
     EXPECT_EQ(decided.status, 1);
-    EXPECT_EQ(decided.err, "tbeam: " + path + ":3: colonna Af: '4.62': la tabella ha la virgola decimale\n"
-                           "tbeam: " + path + ":4: colonna h: '1e400' fuori dall'intervallo\n");
-    const auto rows = lines(decided.out);
-    EXPECT_TRUE(rows[2].ends_with(";;;;;;;colonna Af: '4.62': la tabella ha la virgola decimale")) << rows[2];
+    EXPECT_EQ(decided.err, "tbeam: " + path + ":3: colonna h: '1e400' fuori dall'intervallo\n");
 
     const std::string undecided = file("u.csv", semicolons + "T1;3.100;900;18;2;10;40;4;1;3\n");
     const Outcome ambiguous = run({"--batch", undecided});
     EXPECT_EQ(ambiguous.status, 1);
     EXPECT_EQ(ambiguous.err, "tbeam: " + undecided + ":2: colonna Mf: '3.100' ambiguo: 3,1 o 3100?\n");
+
+    // Past the cells that decide the mark, a cell of the other refuses its row.
+    std::string long_table = semicolons + "T0;300;900;18;2;10;40;4;1,5;3\n";
+    for (int i = 1; long_table.size() <= (std::size_t{1} << 20); ++i) {
+        long_table += 'B';
+        long_table += std::to_string(i);
+        long_table += ";300;900;18;2;10;40;4;1;3\n";
+    }
+    const long last_line = static_cast<long>(std::count(long_table.begin(), long_table.end(), '\n')) + 1;
+    long_table += "TX;300;900;18;2;10;40;4;1;4.62\n";
+    const std::string far = file("far.csv", long_table);
+    const Outcome refused = run({"--batch", far});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tbeam: " + far + ":" + std::to_string(last_line) + ": colonna Af: '4.62': la tabella ha la virgola decimale\n");
+    EXPECT_TRUE(lines(refused.out)[static_cast<std::size_t>(last_line - 1)].ends_with(";colonna Af: '4.62': la tabella ha la virgola decimale"));
+}
+
+// Both decimal marks among the cells that decide it: the table is refused
+// whole, nothing written, naming the first cell of the rarer mark, or of
+// the one shown second where as many show each.
+struct MixedMarks {
+    const char* name;
+    std::string rows;
+    std::string message;  // after "tbeam: FILE"
+    friend void PrintTo(const MixedMarks& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchMixedMarks : public BatchTest, public ::testing::WithParamInterface<MixedMarks> {};
+
+TEST_P(BatchMixedMarks, RefuseTheTableWhole)
+{
+    const std::string path = file("m.csv", semicolons + GetParam().rows);
+    const fs::path out = dir / "risultati.csv";
+    const Outcome r = run({"--batch", path, "-o", out.string(), "--pdf", (dir / "f.pdf").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + GetParam().message + "\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir / "f.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BatchMixedMarks,
+    ::testing::Values(
+        // A point typed as text first: the grouped whole numbers after it
+        // would be read 1000 times too small.
+        MixedMarks{"APointFirst",
+                   "K1;38.720;20.686;30;3.5;30;100;5;4;12\nT2;1250,5;900;18;2;10;40;4;1;3\nT3;300;900;18;2,5;10;40;4;1;3,5\n",
+                   ":2: colonna h': '3.5' col punto decimale in una tabella con la virgola (3 celle contro 1)"},
+        MixedMarks{"APointLast", "T2;1250,5;900;18;2;10;40;4;1;3\nT3;300;900;18;2,5;10;40;4;1;3,5\nK1;300;900;30;3.5;30;100;5;4;12\n",
+                   ":4: colonna h': '3.5' col punto decimale in una tabella con la virgola (3 celle contro 1)"},
+        MixedMarks{"ACommaAmongPoints", "T2;1250.5;900;18;2;10;40;4;1;3\nT3;300;900;18;2.5;10;40;4;1;3,5\n",
+                   ":3: colonna Af: '3,5' con la virgola decimale in una tabella col punto (2 celle contro 1)"},
+        MixedMarks{"ATieNamesTheMarkShownSecond", "T2;1250,5;900;18;2;10;40;4;1;3\nT3;300;900;18;2.5;10;40;4;1;3\n",
+                   ":3: colonna h': '2.5' col punto decimale in una tabella con la virgola (1 cella contro 1)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A grouped whole number shows no mark of its own: read by the table's.
+TEST_F(BatchTest, AGroupedWholeNumberIsReadByTheTablesMark)
+{
+    const std::string path = file("g.csv", semicolons + "K1;38.720;20.686;30;3;30;100;5;4;12\nT2;1250,5;900;18;2;10;40;4;1;3\n");
+    const Outcome r = run({"--batch", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string plain = file("p.csv", semicolons + "K1;38720;20686;30;3;30;100;5;4;12\n");
+    const Outcome same = run({"--batch", plain});
+    ASSERT_EQ(lines(r.out).size(), 4u);
+    EXPECT_EQ(lines(r.out)[1].substr(lines(r.out)[1].find(";12;")), lines(same.out)[1].substr(lines(same.out)[1].find(";12;")))
+        << "the same results as 38720 kgm";
 }
 
 // A spreadsheet's template rows (a TRAVE whose formula gives "", empty

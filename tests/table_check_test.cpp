@@ -110,8 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Filler rows and rows too short for the identifier hold none.
         CheckCase{"EmptyIdentifiersAreNoneAtAll", header + ";1\r\n;1;1\r\n\r\nT1" + row_tail + "  ;1\r\n", ""},
         CheckCase{"FarApartAcrossManyBlocks", header + "B17" + row_tail + plain_rows(20000), ":20: TRAVE B17 gia' alla riga 2"},
-        CheckCase{"AfterARowLongerThanTheBuffer", header + plain_rows(3, 100000) + "B1" + row_tail,
+        CheckCase{"AfterARowLongerThanTheBuffer", header + plain_rows(3, 60000) + "B1" + row_tail,
                   ":5: TRAVE B1 gia' alla riga 3"},
+        // A cell past what any later read takes is refused now, with its
+        // line, as the batch mode refuses it.
+        CheckCase{"ACellLongerThanAnyReadTakes", header + plain_rows(2) + plain_rows(1, 70000), ":4: riga troppo lunga"},
+        CheckCase{"AQuotedCellLongerThanAnyReadTakes", header + plain_rows(1) + "\"" + std::string(70000, 'x') + "\"" + row_tail,
+                  ":3: riga troppo lunga"},
         CheckCase{"TheLastLineWithoutItsEnd", header + "T1" + row_tail + "T1;1", ":3: TRAVE T1 gia' alla riga 2"},
         // Lines are counted as the file has them: empty ones, a header
         // after empty lines, LF alone.

@@ -229,7 +229,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\n\"T1\";1;1;1;1;1;1;1;1;1\r\n"
                                    "\"T\r\n2\";1;1;1;1;1;1;1;1;1\r\n T1 ;1;1;1;1;1;1;1;1;1\r\n",
                                    ":5: TRAVE T1 gia' alla riga 2"},
-                      RefusedTable{"QuoteNeverClosed", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\n\"T1;1\r\n", ":2: virgolette non chiuse"}),
+                      RefusedTable{"QuoteNeverClosed", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\n\"T1;1\r\n", ":2: virgolette non chiuse"},
+                      // Both decimal marks: refused as the batch mode refuses it.
+                      RefusedTable{"BothDecimalMarks",
+                                   "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\nK1;38.720;20.686;30;3.5;30;100;5;4;12\r\n"
+                                   "T2;1250,5;900;18;2;10;40;4;1;3,5\r\n",
+                                   ":2: colonna h': '3.5' col punto decimale in una tabella con la virgola (2 celle contro 1)"},
+                      // A cell no later read would take.
+                      RefusedTable{"ACellTooLong",
+                                   "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Note\r\nT1;300;900;18;2;10;40;4;1;3;\r\nT2;300;900;18;2;10;40;4;1;3;"
+                                       + std::string(70000, 'x') + "\r\n",
+                                   ":3: riga troppo lunga"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TableSession, ARowThatCannotBeReadIsRefusedAndTheIdentifierAskedAgain)

@@ -88,7 +88,10 @@ public:
         // from memory: standard input is read once.
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> resumed(table::read_start(in, start_), std::fclose);
         if (!resumed) return fail(options_.table, tbeam::system_error(errno));
-        const table::DecimalMark mark = table::decimal_mark_of(start_);
+        const table::MarkCensus census = table::decimal_mark_of(start_);
+        // Both marks: one kind of cell or the other would be misread.
+        if (census.mixed()) return fail(options_.table, census.conflict(), census.conflict_line());
+        const table::DecimalMark mark = census.mark;
         // Room for every identifier from the start, judged from the first
         // lines and the file's size, so that none is moved as they come.
         struct stat status {};

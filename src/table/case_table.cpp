@@ -126,41 +126,65 @@ constexpr std::string_view cell_count_note = "la riga ha ";
 
 }  // namespace
 
-DecimalMark mark_of_row(const Columns& columns, const Record& row)
+long MarkCensus::conflict_line() const
 {
-    // The number columns (all but TRAVE, and n), in the row's own order.
-    std::array<std::size_t, required_columns.size()> cells{};
-    std::size_t count = 0;
-    for (std::size_t r = 1; r < required_columns.size(); ++r) cells[count++] = columns.required(r);
-    if (const auto n = columns.modular_ratio()) cells[count++] = *n;
-    std::sort(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
-    std::string decoded;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (cells[k] >= row.size()) continue;
-        const std::string_view text = row.windows_1252 ? (decoded = row.utf8(cells[k])) : row.text(cells[k]);
-        if (const DecimalMark m = mark_shown(text); m != DecimalMark::undecided) return m;
-    }
-    return DecimalMark::undecided;
+    const bool point_named = points < commas || (points == commas && first_point.order > first_comma.order);
+    return point_named ? first_point.line : first_comma.line;
 }
 
-DecimalMark decimal_mark_of(std::string_view start)
+std::string MarkCensus::conflict() const
 {
-    if (start.empty()) return DecimalMark::undecided;
+    const bool point_named = points < commas || (points == commas && first_point.order > first_comma.order);
+    const Shown& named = point_named ? first_point : first_comma;
+    std::string text = "colonna " + named.column + ": '" + shown_text(named.text) + "' ";
+    text += point_named ? "col punto decimale in una tabella con la virgola" : "con la virgola decimale in una tabella col punto";
+    const std::size_t most = point_named ? commas : points;
+    const std::size_t fewest = point_named ? points : commas;
+    text += " (" + std::to_string(most) + (most == 1 ? " cella" : " celle") + " contro " + std::to_string(fewest) + ")";
+    return text;
+}
+
+MarkCensus decimal_mark_of(std::string_view start)
+{
+    MarkCensus census;
+    if (start.empty()) return census;
     std::FILE* in = ::fmemopen(const_cast<char*>(start.data()), start.size(), "rb");
-    if (in == nullptr) return DecimalMark::undecided;
+    if (in == nullptr) return census;
+    // A start as long as the look-ahead may end inside a row.
+    const bool cut = start.size() >= decimal_mark_look_ahead;
     Reader reader(in);
     Record record;
-    DecimalMark mark = DecimalMark::undecided;
     std::string missing;
     if (reader.read_header(record)) {
         if (const auto columns = Columns::of(record, missing)) {
-            // A row cut by the end of the look-ahead ends the reading: the
-            // rows before it decide.
-            while (mark == DecimalMark::undecided && reader.next(record)) mark = mark_of_row(*columns, record);
+            // The number columns (all but TRAVE, and n), in the row's own order.
+            std::array<std::size_t, required_columns.size()> cells{};
+            std::size_t count = 0;
+            for (std::size_t r = 1; r < required_columns.size(); ++r) cells[count++] = columns->required(r);
+            if (const auto n = columns->modular_ratio()) cells[count++] = *n;
+            std::sort(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
+            std::string decoded;
+            std::size_t order = 0;
+            while (reader.next(record)) {
+                if (cut && record.end_offset() >= start.size()) break;
+                for (std::size_t k = 0; k < count; ++k) {
+                    if (cells[k] >= record.size()) continue;
+                    const std::string_view text = record.windows_1252 ? (decoded = record.utf8(cells[k])) : record.text(cells[k]);
+                    const DecimalMark m = mark_shown(text);
+                    if (m == DecimalMark::undecided || read_cell_number(text, m).kind != CellNumber::Kind::number) continue;
+                    std::size_t& tally = m == DecimalMark::comma ? census.commas : census.points;
+                    MarkCensus::Shown& first = m == DecimalMark::comma ? census.first_comma : census.first_point;
+                    if (tally++ == 0) first = {record.line, order, columns->name(cells[k]), std::string(text)};
+                    ++order;
+                }
+            }
         }
     }
     std::fclose(in);
-    return mark;
+    if (!census.mixed()) {
+        census.mark = census.commas > 0 ? DecimalMark::comma : census.points > 0 ? DecimalMark::point : DecimalMark::undecided;
+    }
+    return census;
 }
 
 namespace {

@@ -99,16 +99,41 @@ struct Case {
 // the table shows none).
 Case read_case(const Columns& columns, const Record& row, DecimalMark mark);
 
-// The decimal mark a row's number cells show (the first of them that shows
-// one, left to right), or `undecided`. A table's mark is the first row's
-// that shows one.
-DecimalMark mark_of_row(const Columns& columns, const Record& row);
-// How far into a table that mark is looked for: a table that shows none by
-// then is undecided.
+// How far into a table its decimal mark is looked for: a table that shows
+// none by then is undecided, and past it a cell of the other mark refuses
+// its row.
 inline constexpr std::size_t decimal_mark_look_ahead = std::size_t{1} << 20;
-// The decimal mark of the table whose first bytes (at most the look-ahead,
-// the last row perhaps cut) are `start`.
-DecimalMark decimal_mark_of(std::string_view start);
+
+// The decimal marks a table's first bytes show: every input number cell
+// (Mf ... Af, n; not the results' nor the user's columns) that shows a
+// mark and reads as a number by it is counted. All of one mark, that is
+// the table's; none, undecided; both, the table cannot be read, since one
+// of the two kinds of cells would be read wrong (a grouped 38.720 as 38.72)
+// or refused for a correct cell.
+struct MarkCensus {
+    DecimalMark mark = DecimalMark::undecided;  // where the cells agree
+    std::size_t commas = 0;
+    std::size_t points = 0;
+    // The first cell of each mark.
+    struct Shown {
+        long line = 0;
+        std::size_t order = 0;  // among the cells counted, from 0
+        std::string column;
+        std::string text;  // UTF-8
+    };
+    Shown first_comma, first_point;
+
+    bool mixed() const { return commas > 0 && points > 0; }
+    // The cell a mixed table is refused by: the first of the less frequent
+    // mark, or where as many show each, of the mark shown second; its line,
+    // and what is said of it ("colonna h': '3.5' col punto decimale in una
+    // tabella con la virgola (412 celle contro 1)").
+    long conflict_line() const;
+    std::string conflict() const;
+};
+// The census of the table whose first bytes (at most the look-ahead, the
+// last row perhaps cut, and then not counted) are `start`.
+MarkCensus decimal_mark_of(std::string_view start);
 // The first bytes of `in`, as many as the look-ahead, read into `start`;
 // then a stream that gives them again and the rest of `in` after them
 // (closing it does not close `in`). Nothing when it cannot be made.

@@ -224,7 +224,13 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     }
     // The table's decimal mark, from its start; the case's cells are read
     // and written with it.
-    const DecimalMark table_mark = decimal_mark_of(bytes.substr(0, std::min(bytes.size(), decimal_mark_look_ahead)));
+    const MarkCensus census = decimal_mark_of(bytes.substr(0, std::min(bytes.size(), decimal_mark_look_ahead)));
+    if (census.mixed()) {
+        std::fclose(in);
+        error = std::to_string(census.conflict_line()) + ": " + census.conflict();
+        return false;
+    }
+    const DecimalMark table_mark = census.mark;
     Dialect dialect = reader.dialect();
     if (table_mark != DecimalMark::undecided) dialect.decimal = mark_char(table_mark);
     const char delimiter = dialect.delimiter;

@@ -20,6 +20,44 @@ namespace {
 
 enum class Scan { whole, stopped, quoted, failed, too_long };
 
+// The longest cell of a line without quotes.
+std::size_t longest_cell(std::string_view line, char delimiter)
+{
+    std::size_t longest = 0;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = line.find(delimiter, at);
+        longest = std::max(longest, (next == std::string_view::npos ? line.size() : next) - at);
+        if (next == std::string_view::npos) return longest;
+        at = next + 1;
+    }
+}
+
+// The table's first bytes, as many as its decimal mark is looked for in;
+// false when they cannot be read (a table not there has none).
+bool read_start_of(const std::string& real, std::string& start)
+{
+    struct stat status {};
+    const int fd = open_table(real, status);
+    if (fd < 0) return errno == ENOENT;
+    start.resize(decimal_mark_look_ahead);
+    std::size_t have = 0;
+    while (have < start.size()) {
+        const ssize_t n = ::read(fd, start.data() + have, start.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    start.resize(have);
+    ::close(fd);
+    return true;
+}
+
 // The identifiers of rows that are each one line, as where no quote follows
 // the header: the file read through a small buffer from `from`, where the
 // header's line ends (the line `line`), each row's identifier cell found
@@ -83,6 +121,8 @@ Scan scan_lines(int fd, std::uint64_t from, long& line, const Dialect& dialect, 
         } else {
             ++line;
             if (newline != nullptr && terminator == '\n' && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+            // The reader's limit on a cell, as every later read meets it.
+            if (text.size() > max_cell_bytes && longest_cell(text, delimiter) > max_cell_bytes) return Scan::too_long;
             std::size_t cell_begin = 0;
             for (std::size_t k = 0; k < trave && cell_begin != std::string_view::npos; ++k) {
                 const std::size_t next = text.find(delimiter, cell_begin);
@@ -193,6 +233,17 @@ bool check_table(const std::string& shown, const std::string& real, std::string&
         seen.reserve(std::min<std::size_t>(rows, std::size_t{1} << 16));
     });
     if (!read) return false;
+    // Both decimal marks: refused now, as the batch mode refuses it, rather
+    // than every case of it found unreadable later.
+    std::string start;
+    if (!read_start_of(real, start)) {
+        error = shown + ": " + tbeam::system_error(errno);
+        return false;
+    }
+    if (const MarkCensus census = decimal_mark_of(start); census.mixed()) {
+        error = shown + ":" + std::to_string(census.conflict_line()) + ": " + census.conflict();
+        return false;
+    }
     if (!twice.empty()) {
         // Where it was first: read again, since the check keeps no lines.
         long first_at = 0;

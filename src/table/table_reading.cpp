@@ -94,11 +94,13 @@ Found find_row(const std::string& path, std::string_view identifier, std::option
         std::fclose(in);
         return Found::failed;
     }
-    mark = decimal_mark_of(start);
+    const MarkCensus census = decimal_mark_of(start);
+    mark = census.mark;
     Reader reader(resumed);
-    Found found = Found::none;
+    // A table of both marks cannot be read: every case of it stays unknown.
+    Found found = census.mixed() ? Found::failed : Found::none;
     Record header;
-    if (reader.read_header(header)) {
+    if (found == Found::none && reader.read_header(header)) {
         std::string missing;
         columns = Columns::of(header, missing);
         if (!columns) {
