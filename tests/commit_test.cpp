@@ -567,6 +567,38 @@ TEST_F(TableRewritten, BetweenTheReadAndTheRenameItsRowsAreKept)
     EXPECT_EQ(rewrites, 2) << "read again once";
 }
 
+// Written in place, to the same size, within the same second, its time
+// even set back: still seen, by the time of its last change.
+TEST_F(TableRewritten, InPlaceToTheSameSizeWithItsTimeSetBackItsRowsAreKept)
+{
+    ScriptedCalls calls;
+    std::string error;
+    auto table = table::TableFile::open(file.string(), error, calls);
+    ASSERT_TRUE(table) << error;
+    int rewrites = 0;
+    calls.before_file_fsync = [&] {
+        if (rewrites++ > 0) return;
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        std::string bytes = contents(file);
+        const std::size_t at = bytes.find("primo");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 5, "PRIMO");
+        {
+            std::ofstream in_place(file, std::ios::binary | std::ios::in | std::ios::out);
+            in_place << bytes;
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    const CaseRecord record = t1_with_depth(20);
+    ASSERT_TRUE(table->save(record, check(record)).saved());
+    const std::string now = contents(file);
+    EXPECT_NE(now.find("T3;PRIMO;"), std::string::npos) << now;
+    EXPECT_NE(now.find("T1;terra;300;900;20;"), std::string::npos) << now;
+    EXPECT_EQ(rewrites, 2) << "read again once";
+}
+
 TEST_F(TableRewritten, ByAProgramThatNeverStopsTheSaveFailsAndTakesNothingOfItsRows)
 {
     ScriptedCalls calls;

@@ -116,6 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                  header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";Citt\xe0 \x96 alta\r\n"},
         EditCase{"AnIdentifierCellWithBlanksIsTheCases", header_n + "\r\n T1 ;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n", "",
                  header_n + "\r\n T1 ;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\n"},
+        // A byte-order mark: every offset counted from the file's first byte.
+        EditCase{"AByteOrderMarkTable",
+                 "\xef\xbb\xbf" + header_n + "\r\n" + t2_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;\r\n" + t2_n + "\r\n", "",
+                 "\xef\xbb\xbf" + header_n + "\r\n" + t2_n + "\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + "\r\n" + t2_n +
+                     "\r\n"},
+        EditCase{"AByteOrderMarkTableGainingColumns", "\xef\xbb\xbf" + required + "\r\nT1;300;900;18;2;10;40;4;1;3\r\nT2;1;1;1;1;1;1;1;1;1\r\n",
+                 "",
+                 "\xef\xbb\xbf" + required + ";n;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma +
+                     "\r\nT2;1;1;1;1;1;1;1;1;1;;;;;;;;\r\n"},
+        EditCase{"ATitleReplacedOverAnother",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;;Solaio vecchio\r\n" + t2_n + ";Altro\r\n", "Copertura",
+                 header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";Copertura\r\n" + t2_n + ";Altro\r\n"},
         EditCase{"NoTableYet", "", "",
                  required + ";n;TITOLO;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;;" + results_comma + "\r\n"},
         EditCase{"BlankLinesOnly", "\r\n\r\n", "Solaio",

@@ -467,6 +467,33 @@ TEST_F(TableSession, ACaseIsWrittenInTheTablesOwnDecimalMark)
     EXPECT_EQ(lines[2].find(',', 8), std::string::npos) << "no decimal comma: " << lines[2];
 }
 
+// A table saved with a byte-order mark, as Excel's "CSV UTF-8" saves it:
+// the mark stays, the header and the other rows byte for byte.
+TEST_F(TableSession, AByteOrderMarkTableKeepsItsMarkAndItsOtherRows)
+{
+    const std::string bom = "\xef\xbb\xbf";
+    write(bom + spreadsheet);
+    auto term = start();
+    term->type_lines({"T3"});
+    wait_for_menu(*term);
+    EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case";
+    term->type_lines({"4", "60"});
+    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 60"));
+    wait_for_menu(*term);
+    term->type_lines({"13"});
+    ASSERT_EQ(term->wait_exit(), 0);
+    const std::string now = contents(table);
+    ASSERT_TRUE(now.starts_with(bom));
+    const auto before = crlf_lines(spreadsheet);
+    const auto after = crlf_lines(now.substr(bom.size()));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i + 1 < before.size(); ++i) {
+        if (i == 5) continue;
+        EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(after[5].starts_with("T3;primo;\"1,5\";900;18;2;10;60;4;1;3;10;;")) << after[5];
+}
+
 // Killed at any moment of a run of saves: the table is the old one or a
 // new one, whole, never a mix.
 TEST_F(TableSession, AKillInTheMiddleOfSavesLeavesAWholeTable)

@@ -132,6 +132,7 @@ FileIdentity FileIdentity::of(const struct stat& status)
     id.inode = status.st_ino;
     id.size = status.st_size;
     id.modified = status.st_mtim;
+    id.changed = status.st_ctim;
     return id;
 }
 
@@ -144,8 +145,9 @@ FileIdentity FileIdentity::at(const std::string& path)
 bool operator==(const FileIdentity& a, const FileIdentity& b)
 {
     if (!a.exists || !b.exists) return a.exists == b.exists;
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec
-           && a.modified.tv_nsec == b.modified.tv_nsec;
+    auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && same(a.modified, b.modified)
+           && same(a.changed, b.changed);
 }
 
 std::string why_not_a_table(const Target& target)

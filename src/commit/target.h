@@ -30,6 +30,9 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    // A program that writes in place and sets the time back still changes
+    // this one, which no call can set.
+    timespec changed{};
 
     static FileIdentity of(const struct stat& status);
     // The file at `path` now; a file that is not there is one that does not

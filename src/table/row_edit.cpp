@@ -8,6 +8,7 @@
 #include "table/csv.h"
 #include "table/table_reading.h"
 
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -255,6 +256,8 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     bool found = false;
     std::string decoded;
     for (Record row; reader.next(row);) {
+        // Every byte the edit copies is found by these offsets.
+        assert(bytes.substr(static_cast<std::size_t>(row.offset), row.raw.size()) == row.raw);
         if (!found && row_identifier(row, trave, decoded) == record.identifier()) {
             found = true;
             copy_to(static_cast<std::size_t>(row.offset));
