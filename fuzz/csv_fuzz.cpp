@@ -136,6 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(fd);
     bool readable = true;
     const std::string twice = first_twice(table, readable);
+    // Both decimal marks refuse the table before any identifier twice.
+    const tbeam::table::MarkCensus census = tbeam::table::decimal_mark_of(table);
+    if (readable && census.mixed()) {
+        if (passed || error != "t:" + std::to_string(census.conflict_line()) + ": " + census.conflict()) std::abort();
+        return 0;
+    }
     if (readable && twice.empty() != passed) std::abort();
     if (readable && !twice.empty() && error != "t:" + twice) std::abort();
     return 0;

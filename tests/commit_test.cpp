@@ -9,12 +9,14 @@
 #include "commit/table_lock.h"
 #include "commit/target.h"
 #include "format/system_error.h"
+#include "table/row_edit.h"
 #include "table/table_file.h"
 
 #include "file_contents.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,7 +37,7 @@ namespace fs = std::filesystem;
 
 using testing::contents;
 
-enum class Call { open, write, fsync, rename, linkat, fchmod, fchown, getxattr, listxattr, fsetxattr, flock };
+enum class Call { open, write, fsync, rename, linkat, fchmod, fchown, getxattr, listxattr, fsetxattr, flock, copy_file_range };
 
 // The real calls, each one logged, one of them made to fail: the `nth` of
 // its kind, with `error`.
@@ -43,6 +45,7 @@ class ScriptedCalls : public SystemCalls {
 public:
     Call failing = Call::open;
     int nth = 0;  // none
+    bool every_from_nth = false;
     int error = 0;
     std::vector<std::string> log;
     // Run before each fsync of a file being written (not a folder).
@@ -107,6 +110,12 @@ public:
         log.emplace_back("flock");
         return fails(Call::flock) ? -1 : SystemCalls::flock(fd, operation);
     }
+    ssize_t copy_file_range(int from, off_t* from_offset, int to, std::size_t size) override
+    {
+        log.emplace_back("copy_file_range");
+        return fails(Call::copy_file_range) ? -1 : SystemCalls::copy_file_range(from, from_offset, to, size);
+    }
+    std::size_t count(const std::string& entry) const { return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry)); }
 
     std::size_t index_of(const std::string& entry, std::size_t from = 0) const
     {
@@ -119,7 +128,13 @@ public:
 private:
     bool fails(Call call)
     {
-        if (call != failing || nth == 0 || ++seen_ != nth) return false;
+        if (call != failing || nth == 0) return false;
+        // Every one of its kind, from the nth on.
+        if (every_from_nth && ++seen_ >= nth) {
+            errno = error;
+            return true;
+        }
+        if (every_from_nth || ++seen_ != nth) return false;
         errno = error;
         return true;
     }
@@ -618,6 +633,104 @@ TEST_F(TableRewritten, ByAProgramThatNeverStopsTheSaveFailsAndTakesNothingOfItsR
     EXPECT_EQ(rewrites, 4) << "the first try and three more";
     EXPECT_EQ(contents(file), last);
 }
+
+}  // namespace
+}  // namespace tbeam::commit
+
+namespace tbeam::commit {
+namespace {
+
+// A save while the table is the file indexed at start makes the case's row
+// alone and copies the bytes around it: the file must come out as the
+// whole edit of the same bytes makes it, step after step, each moving the
+// rows after it, and a case added at the end.
+struct Steps {
+    const char* name;
+    std::string table;
+    std::size_t fast_from;  // the first step whose header has every column the case needs
+    friend void PrintTo(const Steps& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveInPlace : public ::testing::TestWithParam<Steps> {
+protected:
+    fs::path dir = fs::path(::testing::TempDir()) / ("tbeam-in-place-" + std::to_string(getpid()));
+    fs::path file = dir / "travi.csv";
+    void SetUp() override
+    {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    static CaseRecord beam(const std::string& identifier, float h, std::string title = {})
+    {
+        CaseRecord record;
+        record.set_identifier(identifier);
+        const float values[] = {30000, h, 2, 10, 40, 4, 1, 3, 900};
+        for (int i = 0; i <= item::shear; ++i) record.set(i, values[i]);
+        record.set_print_title(std::move(title));
+        return record;
+    }
+};
+
+TEST_P(SaveInPlace, WritesWhatAWholeEditWrites)
+{
+    std::ofstream(file, std::ios::binary) << GetParam().table;
+    for (const bool kernel_copy : {true, false}) {
+        std::ofstream(file, std::ios::binary) << GetParam().table;
+        ScriptedCalls calls;
+        if (!kernel_copy) {
+            // Between file systems that cannot: read and written.
+            calls.failing = Call::copy_file_range;
+            calls.nth = 1;
+            calls.every_from_nth = true;
+            calls.error = EXDEV;
+        }
+        std::string error;
+        auto table = table::TableFile::open(file.string(), error, calls);
+        ASSERT_TRUE(table) << error;
+        const CaseRecord steps[] = {beam("T1", 180), beam("T3", 18, "Copertura"), beam("T1", 1.5f), beam("T9", 20),
+                                    beam("T3", 19, "Copertura"), beam("T9", 21), beam("T1", 1.5f)};
+        for (std::size_t k = 0; k < std::size(steps); ++k) {
+            const CaseRecord& step = steps[k];
+            const std::string before = contents(file);
+            std::string expected;
+            ASSERT_TRUE(table::edit_table(before, step, check(step), [&](std::string_view piece) { expected += piece; }, error)) << error;
+            const std::size_t copies = calls.count("copy_file_range");
+            ASSERT_TRUE(table->save(step, check(step)).saved()) << step.identifier();
+            EXPECT_EQ(contents(file), expected) << step.identifier() << " h " << step.get(item::depth);
+            if (k >= GetParam().fast_from && kernel_copy && expected != before) {
+                EXPECT_GT(calls.count("copy_file_range"), copies) << "the bytes around the row copied";
+            }
+        }
+        // Found again where the saves left it.
+        CaseRecord found;
+        ASSERT_EQ(table->load("T3", found), CaseStore::Lookup::found);
+        EXPECT_EQ(found.get(item::depth), 19.0f);
+        EXPECT_EQ(found.print_title(), "Copertura");
+        ASSERT_EQ(table->load("T9", found), CaseStore::Lookup::found);
+        EXPECT_EQ(found.get(item::depth), 21.0f);
+    }
+}
+
+const std::string full_header = "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, SaveInPlace,
+    ::testing::Values(
+        Steps{"QuotesAccentsAndAMark",
+              "\xef\xbb\xbf" + full_header + "\r\nT1;terra;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\n"
+                  "T2;\"Citt\xe0\r\nalta\";2,5;900;25;2;10;40;8;1;3;;Solaio;;;;;;;\r\n;;;;;;;;;;;;;;;;;;;\r\n"
+                  "T3;primo;\"1,5\";900;18;2;10;40;4;1;3;10;Vecchio;;;;;;;\r\n",
+              0},
+        Steps{"LfWithoutAFinalLineEnd", full_header + "\nT1;a;300;900;18;2;10;40;4;1;3;;;;;;;;;\nT3;b;300;900;18;2;10;40;4;1;3;;;;;;;;;", 0},
+        Steps{"LoneCr", full_header + "\rT1;a;300;900;18;2;10;40;4;1;3;;;;;;;;;\rT3;b;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\r", 0},
+        Steps{"NoDecimalMarkYet", full_header + "\r\nT1;a;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\nT3;b;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\n",
+              0},
+        // Columns gained at the first save, and TITOLO at the second: whole
+        // edits, then the index made again for the next.
+        Steps{"ColumnsGainedFirst", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\nT1;300;900;18;2;10;40;4;1;3\r\nT3;300;900;18;2;10;40;4;1;3\r\n",
+              2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tbeam::commit

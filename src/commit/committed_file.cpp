@@ -3,6 +3,7 @@
 #include "commit/removal.h"
 #include "format/system_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -110,6 +111,46 @@ bool CommittedFile::open(const Target& target, std::string& error)
         return false;
     }
     std::setvbuf(stream_, nullptr, _IOFBF, std::size_t{1} << 16);
+    return true;
+}
+
+bool CommittedFile::copy(int from, std::uint64_t offset, std::uint64_t size, std::string& error)
+{
+    if (stream_ == nullptr || std::fflush(stream_) != 0 || write_error_ != 0) {
+        error = tbeam::system_error(write_error_ != 0 ? write_error_ : EIO);
+        return false;
+    }
+    auto at = static_cast<off_t>(offset);
+    std::uint64_t left = size;
+    while (left > 0) {
+        const ssize_t n = calls_.copy_file_range(from, &at, fd_, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)));
+        if (n > 0) {
+            left -= static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The file ended early: it changed, which the commit sees.
+        if (n == 0) break;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+            error = tbeam::system_error(errno);
+            return false;
+        }
+        // Not between these file systems: through a buffer.
+        std::vector<char> buffer(std::size_t{1} << 16);
+        while (left > 0) {
+            const ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())), at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error = tbeam::system_error(errno);
+                return false;
+            }
+            if (got == 0) break;
+            std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), stream_);
+            at += got;
+            left -= static_cast<std::uint64_t>(got);
+        }
+        break;
+    }
     return true;
 }
 
@@ -261,6 +302,10 @@ CommittedFile::Outcome CommittedFile::commit(const std::optional<FileIdentity>& 
         return Outcome::changed;
     }
     if (calls_.rename(name_.c_str(), target_.path.c_str()) != 0) return failed(tbeam::system_error(errno));
+    // What the target is now, from the file itself: a change after the
+    // rename by another program is then a change of it.
+    struct stat made {};
+    committed_ = ::fstat(fd_, &made) == 0 ? FileIdentity::of(made) : FileIdentity{};
     name_.clear();
     removal::forget(removal_slot_);
     removal_slot_ = -1;

@@ -36,6 +36,7 @@
 #include "commit/system_calls.h"
 #include "commit/target.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -52,12 +53,19 @@ public:
     bool open(const Target& target, std::string& error);
     // Buffered; a failed write shows at the commit.
     std::FILE* stream() const { return stream_; }
+    // `size` bytes of the file `from` (open for reading), from `offset` on,
+    // after what the stream holds: by the kernel where the file systems
+    // allow it, else read and written. False, with the reason, when they
+    // cannot be.
+    bool copy(int from, std::uint64_t offset, std::uint64_t size, std::string& error);
 
     enum class Outcome { replaced, changed, failed };
     // `expected`: what the target must still be for the rename to go on;
     // none to replace whatever is there.
     Outcome commit(const std::optional<FileIdentity>& expected, std::string& error);
     void abandon();
+    // The target as the last commit left it: the new file, just renamed.
+    const FileIdentity& committed() const { return committed_; }
 
 private:
     bool keep_attributes(std::string& error);
@@ -72,6 +80,7 @@ private:
     std::string name_;          // the temporary name, once it has one
     int removal_slot_ = -1;
     int write_error_ = 0;       // the first failed write's errno
+    FileIdentity committed_;
     friend struct CookieWriter;
 };
 

@@ -30,6 +30,10 @@ int SystemCalls::fsetxattr(int fd, const char* name, const void* value, std::siz
 }
 int SystemCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 int SystemCalls::close(int fd) { return ::close(fd); }
+ssize_t SystemCalls::copy_file_range(int from, off_t* from_offset, int to, std::size_t size)
+{
+    return ::copy_file_range(from, from_offset, to, nullptr, size, 0);
+}
 
 SystemCalls& SystemCalls::real()
 {

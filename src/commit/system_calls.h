@@ -26,6 +26,9 @@ public:
     virtual ssize_t listxattr(const char* path, char* names, std::size_t size);
     virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
     virtual int flock(int fd, int operation);
+    // The kernel's copy between two files, from `*from_offset` on, to
+    // where `to` stands.
+    virtual ssize_t copy_file_range(int from, off_t* from_offset, int to, std::size_t size);
     virtual int close(int fd);
 
     // The one the program uses.

@@ -144,6 +144,38 @@ std::string MarkCensus::conflict() const
     return text;
 }
 
+std::vector<std::size_t> number_cells(const Columns& columns)
+{
+    std::vector<std::size_t> cells;
+    for (std::size_t r = 1; r < required_columns.size(); ++r) cells.push_back(columns.required(r));
+    if (const auto n = columns.modular_ratio()) cells.push_back(*n);
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+void MarkCensus::count(std::string_view text, long line, std::string_view column)
+{
+    const DecimalMark m = mark_shown(text);
+    if (m == DecimalMark::undecided || read_cell_number(text, m).kind != CellNumber::Kind::number) return;
+    std::size_t& tally = m == DecimalMark::comma ? commas : points;
+    Shown& first = m == DecimalMark::comma ? first_comma : first_point;
+    if (tally++ == 0) first = {line, counted, std::string(column), std::string(text)};
+    ++counted;
+}
+
+void MarkCensus::count_row(const Columns& columns, const Record& row, std::string& decoded)
+{
+    for (const std::size_t cell : number_cells(columns)) {
+        if (cell >= row.size()) continue;
+        count(row.windows_1252 ? std::string_view(decoded = row.utf8(cell)) : row.text(cell), row.line, columns.name(cell));
+    }
+}
+
+void MarkCensus::decide()
+{
+    mark = mixed() ? DecimalMark::undecided : commas > 0 ? DecimalMark::comma : points > 0 ? DecimalMark::point : DecimalMark::undecided;
+}
+
 MarkCensus decimal_mark_of(std::string_view start)
 {
     MarkCensus census;
@@ -157,33 +189,15 @@ MarkCensus decimal_mark_of(std::string_view start)
     std::string missing;
     if (reader.read_header(record)) {
         if (const auto columns = Columns::of(record, missing)) {
-            // The number columns (all but TRAVE, and n), in the row's own order.
-            std::array<std::size_t, required_columns.size()> cells{};
-            std::size_t count = 0;
-            for (std::size_t r = 1; r < required_columns.size(); ++r) cells[count++] = columns->required(r);
-            if (const auto n = columns->modular_ratio()) cells[count++] = *n;
-            std::sort(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
             std::string decoded;
-            std::size_t order = 0;
             while (reader.next(record)) {
                 if (cut && record.end_offset() >= start.size()) break;
-                for (std::size_t k = 0; k < count; ++k) {
-                    if (cells[k] >= record.size()) continue;
-                    const std::string_view text = record.windows_1252 ? (decoded = record.utf8(cells[k])) : record.text(cells[k]);
-                    const DecimalMark m = mark_shown(text);
-                    if (m == DecimalMark::undecided || read_cell_number(text, m).kind != CellNumber::Kind::number) continue;
-                    std::size_t& tally = m == DecimalMark::comma ? census.commas : census.points;
-                    MarkCensus::Shown& first = m == DecimalMark::comma ? census.first_comma : census.first_point;
-                    if (tally++ == 0) first = {record.line, order, columns->name(cells[k]), std::string(text)};
-                    ++order;
-                }
+                census.count_row(*columns, record, decoded);
             }
         }
     }
     std::fclose(in);
-    if (!census.mixed()) {
-        census.mark = census.commas > 0 ? DecimalMark::comma : census.points > 0 ? DecimalMark::point : DecimalMark::undecided;
-    }
+    census.decide();
     return census;
 }
 

@@ -123,6 +123,16 @@ struct MarkCensus {
     };
     Shown first_comma, first_point;
 
+    std::size_t counted = 0;  // cells counted so far, of either mark
+
+    // A number cell's text (UTF-8) of the row at `line`, counted where it
+    // shows a mark and reads as a number by it.
+    void count(std::string_view text, long line, std::string_view column);
+    // Every number cell of a row.
+    void count_row(const Columns& columns, const Record& row, std::string& decoded);
+    // The table's mark, once every cell is counted.
+    void decide();
+
     bool mixed() const { return commas > 0 && points > 0; }
     // The cell a mixed table is refused by: the first of the less frequent
     // mark, or where as many show each, of the mark shown second; its line,
@@ -131,6 +141,15 @@ struct MarkCensus {
     long conflict_line() const;
     std::string conflict() const;
 };
+// The columns whose cells decide the mark: the required ones but TRAVE,
+// and n, in the row's own order.
+std::vector<std::size_t> number_cells(const Columns& columns);
+// Whether a row that ends at `end` in a file of `size` bytes is among those
+// that decide the mark.
+inline bool decides_mark(std::uint64_t end, std::uint64_t size)
+{
+    return size < decimal_mark_look_ahead || end < decimal_mark_look_ahead;
+}
 // The census of the table whose first bytes (at most the look-ahead, the
 // last row perhaps cut, and then not counted) are `start`.
 MarkCensus decimal_mark_of(std::string_view start);

@@ -71,6 +71,15 @@ void IdentifierSet::reserve(std::size_t count)
     if (capacity != capacity_) rehash(capacity);
 }
 
+bool IdentifierSet::find(std::string_view identifier, std::uint32_t& value) const
+{
+    if (capacity_ == 0) return false;
+    const std::size_t slot = slot_for(identifier, hash_of(identifier));
+    if (slots_[slot] == 0) return false;
+    std::memcpy(&value, keys_.data() + (slots_[slot] & offset_mask) + identifier.size() + 1, sizeof value);
+    return true;
+}
+
 bool IdentifierSet::insert_hashed(std::string_view identifier, std::size_t hash, std::uint32_t value, std::uint32_t& held)
 {
     if (full(count_ + 1, capacity_)) rehash(capacity_ == 0 ? first_capacity : 2 * capacity_);

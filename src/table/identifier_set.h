@@ -36,6 +36,8 @@ public:
     // can then hide.
     // The identifier's hash, for its insert.
     std::size_t prefetch(std::string_view identifier) const;
+    // Whether the set holds `identifier`, and then the value it was added with.
+    bool find(std::string_view identifier, std::uint32_t& value) const;
     std::size_t size() const { return count_; }
     // Room for about `count` identifiers, so that filling it moves none.
     void reserve(std::size_t count);

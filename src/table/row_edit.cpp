@@ -183,6 +183,19 @@ bool ends_a_line(std::string_view text) { return !text.empty() && (text.back() =
 
 }  // namespace
 
+bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& record, const StressResults& results,
+                   const VerificationRequest& run, std::string& text)
+{
+    const Columns& columns = head.columns;
+    const Layout layout(head.header, columns, record, !run.method.empty() || columns.asks_verification());
+    if (!layout.added.empty()) return false;
+    const Assessment assessment = assess(merged(record.verification(), run), results);
+    const auto changes = changes_for(columns, row, record, results, assessment, layout.results_at, layout.n_column, layout.title_at,
+                                     head.mark, head.dialect.decimal_mark());
+    text = case_row(columns, layout, row, changes, head.dialect.delimiter);
+    return true;
+}
+
 std::string new_table_header(bool with_verification)
 {
     std::string header;

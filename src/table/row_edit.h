@@ -10,6 +10,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "table/table_index.h"
 
 #include <functional>
 #include <string>
@@ -28,6 +29,12 @@ using Output = std::function<void(std::string_view)>;
 // ACCIAIO) the verification's result columns are written too.
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
                 std::string& error, const VerificationRequest& run = {});
+
+// The case's row alone, in a table of that head whose row of the case is
+// `row` (none: a new row), as `edit_table` writes it: false when the
+// header would gain a column, and only a whole edit will do.
+bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& record, const StressResults& results,
+                   const VerificationRequest& run, std::string& text);
 
 // The header of a table the program makes, what an Italian spreadsheet
 // opens with a double click: the required columns, n, TITOLO, the results

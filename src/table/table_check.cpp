@@ -18,7 +18,7 @@ namespace tbeam::table {
 
 namespace {
 
-enum class Scan { whole, stopped, quoted, failed, too_long };
+enum class Scan { whole, quoted, failed, too_long };
 
 // The longest cell of a line without quotes.
 std::size_t longest_cell(std::string_view line, char delimiter)
@@ -32,49 +32,35 @@ std::size_t longest_cell(std::string_view line, char delimiter)
     }
 }
 
-// The table's first bytes, as many as its decimal mark is looked for in;
-// false when they cannot be read (a table not there has none).
-bool read_start_of(const std::string& real, std::string& start)
-{
-    struct stat status {};
-    const int fd = open_table(real, status);
-    if (fd < 0) return errno == ENOENT;
-    start.resize(decimal_mark_look_ahead);
-    std::size_t have = 0;
-    while (have < start.size()) {
-        const ssize_t n = ::read(fd, start.data() + have, start.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
-    }
-    start.resize(have);
-    ::close(fd);
-    return true;
-}
+// A row as the check sees it: its identifier as the keyboard types it,
+// where it lies, and, for the rows that decide the decimal mark, its
+// number cells.
+struct SeenRow {
+    std::string_view identifier;
+    TableIndex::Span span;
+};
 
-// The identifiers of rows that are each one line, as where no quote follows
-// the header: the file read through a small buffer from `from`, where the
-// header's line ends (the line `line`), each row's identifier cell found
-// without splitting the rest of it. `quoted` as soon as a quote is read,
-// before the lines of that block are seen: `line` is then the last line
-// whose row went to `each`, every one of them a line without a quote.
-// `expect` hears how many rows there may be, judged from the first lines.
+// The rows that are each one line, as where no quote follows the header:
+// the file read through a small buffer from `from`, where the header's
+// line ends (the line `line`), each row's identifier cell found without
+// splitting the rest of it; the number cells split only in the rows that
+// decide the mark. `quoted` as soon as a quote is read, before the lines of
+// that block are seen: `line` is then the last line whose row went to
+// `each`, every one of them a line without a quote. `expect` hears how many
+// rows there may be, judged from the first lines.
 template <class Each, class Expect>
-Scan scan_lines(int fd, std::uint64_t from, long& line, const Dialect& dialect, std::size_t trave, Each&& each, Expect&& expect)
+Scan scan_lines(int fd, std::uint64_t from, std::uint64_t file_size, long& line, const Dialect& dialect, const Columns& columns,
+                MarkCensus& census, Each&& each, Expect&& expect)
 {
     std::vector<char> buffer(std::size_t{1} << 14);
     std::size_t begin = 0, end = 0;  // the bytes read and not yet seen
-    std::uint64_t offset = from;
+    std::uint64_t offset = from;     // of the byte after buffer[end - 1]
     bool at_end = false, header_line = true;
-    std::string decoded;
+    std::string decoded, cell_decoded;
     const char delimiter = dialect.delimiter;
     const char terminator = dialect.line_end.back();
+    const std::size_t trave = columns.required(0);
+    const std::vector<std::size_t> numbers = number_cells(columns);
     for (;;) {
         const char* start = buffer.data() + begin;
         const auto* newline = static_cast<const char*>(std::memchr(start, terminator, end - begin));
@@ -98,11 +84,9 @@ Scan scan_lines(int fd, std::uint64_t from, long& line, const Dialect& dialect, 
             }
             if (std::memchr(buffer.data() + end, '"', static_cast<std::size_t>(n)) != nullptr) return Scan::quoted;
             if (offset == from && n > 0) {
-                struct stat status;
                 const auto lines = std::count(buffer.data(), buffer.data() + n, '\n');
-                if (lines > 0 && ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > from) {
-                    expect(static_cast<std::size_t>((static_cast<std::uint64_t>(status.st_size) - from) / static_cast<std::uint64_t>(n)
-                                                    * static_cast<std::uint64_t>(lines)));
+                if (lines > 0 && file_size > from) {
+                    expect(static_cast<std::size_t>((file_size - from) / static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(lines)));
                 }
             }
             at_end = n == 0;
@@ -110,6 +94,7 @@ Scan scan_lines(int fd, std::uint64_t from, long& line, const Dialect& dialect, 
             offset += static_cast<std::uint64_t>(n);
             continue;
         }
+        const std::uint64_t line_offset = offset - end + begin;
         std::string_view text(start, newline != nullptr ? static_cast<std::size_t>(newline - start) : end - begin);
         if (text.size() > max_line_bytes) {
             ++line;
@@ -123,29 +108,62 @@ Scan scan_lines(int fd, std::uint64_t from, long& line, const Dialect& dialect, 
             if (newline != nullptr && terminator == '\n' && !text.empty() && text.back() == '\r') text.remove_suffix(1);
             // The reader's limit on a cell, as every later read meets it.
             if (text.size() > max_cell_bytes && longest_cell(text, delimiter) > max_cell_bytes) return Scan::too_long;
-            std::size_t cell_begin = 0;
-            for (std::size_t k = 0; k < trave && cell_begin != std::string_view::npos; ++k) {
-                const std::size_t next = text.find(delimiter, cell_begin);
-                cell_begin = next == std::string_view::npos ? next : next + 1;
-            }
-            // An empty line is no row; a row without that cell has no
-            // identifier.
-            if (!text.empty() && cell_begin != std::string_view::npos) {
-                const std::string_view cell = text.substr(cell_begin, text.find(delimiter, cell_begin) - cell_begin);
-                if (!each(typed_identifier(cell, text, decoded), line)) return Scan::stopped;
+            // An empty line is no row.
+            if (!text.empty()) {
+                const TableIndex::Span span{line_offset, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(line)};
+                if (decides_mark(span.end(), file_size)) {
+                    // The cells split as the reader splits a line without quotes.
+                    std::size_t cell = 0, at = 0;
+                    bool line_is_utf8 = true, utf8_known = false;
+                    for (const std::size_t wanted : numbers) {
+                        for (; cell < wanted && at != std::string_view::npos; ++cell) {
+                            const std::size_t next = text.find(delimiter, at);
+                            at = next == std::string_view::npos ? next : next + 1;
+                        }
+                        if (at == std::string_view::npos) break;
+                        std::string_view value = text.substr(at, text.find(delimiter, at) - at);
+                        if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                            if (!utf8_known) {
+                                line_is_utf8 = valid_utf8(text);
+                                utf8_known = true;
+                            }
+                            if (!line_is_utf8) value = cell_decoded = windows_1252_to_utf8(value);
+                        }
+                        census.count(value, line, columns.name(wanted));
+                    }
+                }
+                std::size_t cell_begin = 0;
+                for (std::size_t k = 0; k < trave && cell_begin != std::string_view::npos; ++k) {
+                    const std::size_t next = text.find(delimiter, cell_begin);
+                    cell_begin = next == std::string_view::npos ? next : next + 1;
+                }
+                // A row without that cell has no identifier.
+                if (cell_begin != std::string_view::npos) {
+                    const std::string_view cell = text.substr(cell_begin, text.find(delimiter, cell_begin) - cell_begin);
+                    each(SeenRow{typed_identifier(cell, text, decoded), span});
+                }
             }
         }
         if (newline == nullptr) return Scan::whole;
     }
 }
 
-// Every row's identifier as the keyboard types it, with the line where the
-// row begins, to `each` until it returns false; how many rows there may be
-// to `expect`, where that can be judged at once. False, with `error` set
-// ("FILE: ..." or "FILE:LINE: ..."), when the table cannot be read or its
-// header lacks a column; a table that does not exist has no rows.
-template <class Each, class Expect>
-bool for_each_identifier(const std::string& path, const std::string& real, std::string& error, Each&& each, Expect&& expect)
+// What one reading of a table finds.
+struct Scanned {
+    TableIndex index;
+    MarkCensus census;
+    // The first identifier held twice: its later row's line, its first's.
+    std::string twice;
+    long twice_at = 0;
+    long first_at = 0;
+};
+
+// The table read once, as every later read reads it: the header, every
+// identifier's first row and where it lies, the census of its decimal
+// marks. False, with `error` set ("FILE: ..." or "FILE:LINE: ..."), when it
+// cannot be read or its header lacks a column; a table that does not exist
+// has no rows and no head.
+bool scan_table(const std::string& path, const std::string& real, std::string& error, Scanned& found)
 {
     struct stat status {};
     const int fd = open_table(real, status);
@@ -156,6 +174,8 @@ bool for_each_identifier(const std::string& path, const std::string& real, std::
         error = path + ": " + tbeam::system_error(errno);
         return false;
     }
+    const commit::FileIdentity read_from = commit::FileIdentity::of(status);
+    const auto file_size = static_cast<std::uint64_t>(status.st_size);
     // Small blocks: the rows are read by scan_lines, unless a quote asks
     // for the reader.
     Reader reader(in, std::size_t{1} << 12);
@@ -183,12 +203,23 @@ bool for_each_identifier(const std::string& path, const std::string& real, std::
         std::fclose(in);
         return false;
     }
-    const std::size_t trave = columns->required(0);
+    auto each = [&](const SeenRow& row) {
+        TableIndex::Span first;
+        if (row.identifier.empty() || found.index.add(row.identifier, row.span, first) || !found.twice.empty()) return;
+        found.twice = row.identifier;
+        found.twice_at = row.span.line;
+        found.first_at = first.line;
+    };
+    auto expect = [&](std::size_t rows) {
+        // Room from the start, so that no identifier is moved as they come;
+        // no more than a large building's, whatever the first lines say.
+        found.index.reserve(std::min<std::size_t>(rows, std::size_t{1} << 17));
+    };
     const char terminator = reader.dialect().line_end.back();
+    const Record header = record;
     long seen_to = record.line + static_cast<long>(std::count(record.raw.begin(), record.raw.end(), terminator));
-    switch (scan_lines(fileno(in), record.end_offset(), seen_to, reader.dialect(), trave, each, expect)) {
-    case Scan::whole:
-    case Scan::stopped: std::fclose(in); return true;
+    switch (scan_lines(fileno(in), record.end_offset(), file_size, seen_to, reader.dialect(), *columns, found.census, each, expect)) {
+    case Scan::whole: break;
     case Scan::failed:
         error = path + ": " + tbeam::system_error(errno);
         std::fclose(in);
@@ -197,64 +228,63 @@ bool for_each_identifier(const std::string& path, const std::string& real, std::
         error = path + ":" + std::to_string(seen_to) + ": riga troppo lunga";
         std::fclose(in);
         return false;
-    case Scan::quoted: break;
+    case Scan::quoted: {
+        // A quote may join lines into one row: the rows read whole, from the
+        // header on, as the reader stands; those seen already are not given
+        // again.
+        std::string decoded, cells_decoded;
+        while (reader.next(record)) {
+            if (record.line <= seen_to) continue;
+            if (decides_mark(record.end_offset(), file_size)) found.census.count_row(*columns, record, cells_decoded);
+            if (columns->required(0) >= record.size()) continue;
+            each(SeenRow{row_identifier(record, columns->required(0), decoded),
+                         {record.offset, static_cast<std::uint32_t>(record.raw.size()), static_cast<std::uint32_t>(record.line)}});
+        }
+        if (!reader.error().empty()) return read_fault();
+        break;
     }
-    // A quote may join lines into one row: the rows read whole, from the
-    // header on, as the reader stands; those seen already are not given
-    // again.
-    std::string decoded;
-    while (reader.next(record)) {
-        if (record.line <= seen_to || trave >= record.size()) continue;
-        if (!each(row_identifier(record, trave, decoded), record.line)) break;
     }
-    if (!reader.error().empty()) return read_fault();
+    found.census.decide();
+    TableHead head{header, *columns, reader.dialect(), found.census.mark};
+    if (head.mark != DecimalMark::undecided) head.dialect.decimal = mark_char(head.mark);
+    found.index.set_head(std::move(head));
+    // Rule 1: the spans are trusted only if the file stayed what it was
+    // while it was read.
+    struct stat after {};
+    if (::fstat(fileno(in), &after) == 0 && commit::FileIdentity::of(after) == read_from) found.index.set_identity(read_from);
     std::fclose(in);
     return true;
 }
 
 }  // namespace
 
-bool check_table(const std::string& shown, const std::string& real, std::string& error)
+bool check_table(const std::string& shown, const std::string& real, std::string& error, TableIndex* index)
 {
     // Checked before the screen is taken: a header with every column, no
-    // identifier twice. Only the identifiers are kept, and only while the
-    // check lasts.
-    IdentifierSet seen;
-    std::string twice;
-    long twice_at = 0;
-    const bool read = for_each_identifier(shown, real, error, [&](std::string_view identifier, long line) {
-        if (identifier.empty() || seen.insert(identifier)) return true;
-        twice = identifier;
-        twice_at = line;
-        return false;
-    }, [&](std::size_t rows) {
-        // Room from the start, so that no identifier is moved as they come;
-        // no more than a large building's, whatever the first lines say.
-        seen.reserve(std::min<std::size_t>(rows, std::size_t{1} << 16));
-    });
-    if (!read) return false;
+    // identifier twice, one decimal mark; what any later read would refuse.
+    Scanned found;
+    if (!scan_table(shown, real, error, found)) return false;
     // Both decimal marks: refused now, as the batch mode refuses it, rather
     // than every case of it found unreadable later.
-    std::string start;
-    if (!read_start_of(real, start)) {
-        error = shown + ": " + tbeam::system_error(errno);
+    if (found.census.mixed()) {
+        error = shown + ":" + std::to_string(found.census.conflict_line()) + ": " + found.census.conflict();
         return false;
     }
-    if (const MarkCensus census = decimal_mark_of(start); census.mixed()) {
-        error = shown + ":" + std::to_string(census.conflict_line()) + ": " + census.conflict();
+    if (!found.twice.empty()) {
+        error = shown + ":" + std::to_string(found.twice_at) + ": TRAVE " + found.twice + " gia' alla riga " + std::to_string(found.first_at);
         return false;
     }
-    if (!twice.empty()) {
-        // Where it was first: read again, since the check keeps no lines.
-        long first_at = 0;
-        for_each_identifier(shown, real, error, [&](std::string_view identifier, long line) {
-            if (identifier != twice) return true;
-            first_at = line;
-            return false;
-        }, [](std::size_t) {});
-        error = shown + ":" + std::to_string(twice_at) + ": TRAVE " + twice + " gia' alla riga " + std::to_string(first_at);
-        return false;
-    }
+    if (index != nullptr) *index = std::move(found.index);
+    return true;
+}
+
+bool index_table(const std::string& real, TableIndex& index)
+{
+    Scanned found;
+    std::string error;
+    index = TableIndex{};
+    if (!scan_table(real, real, error, found) || found.census.mixed()) return false;
+    index = std::move(found.index);
     return true;
 }
 

@@ -6,7 +6,10 @@
 #include "table/table_check.h"
 #include "table/table_reading.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tbeam::table {
 
@@ -22,12 +25,15 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
     if (const std::string why = commit::why_not_a_table(*target); !why.empty()) return refuse(why);
     auto lock = commit::TableLock::take(*target, error);
     if (!lock) return refuse(error);
-    if (!check_table(path, target->path, error)) return nullptr;
+    TableIndex index;
+    if (!check_table(path, target->path, error, &index)) return nullptr;
     // Last, once the table is known to be usable: a spreadsheet that opens
     // it now says that it is in use.
     if (!lock->announce(error)) return refuse(error);
     lock->keep_lock_file();
-    return std::unique_ptr<TableFile>(new TableFile(path, *target, std::move(lock), calls));
+    std::unique_ptr<TableFile> table(new TableFile(path, *target, std::move(lock), calls));
+    table->index_ = std::move(index);
+    return table;
 }
 
 TableFile::TableFile(std::string path, commit::Target target, std::unique_ptr<commit::TableLock> lock, commit::SystemCalls& calls)
@@ -37,12 +43,31 @@ TableFile::TableFile(std::string path, commit::Target target, std::unique_ptr<co
 
 TableFile::~TableFile() = default;
 
+namespace {
+
+// A span's bytes from the table open at `fd`: false when they cannot all
+// be read.
+bool read_span(int fd, const TableIndex::Span& span, std::string& bytes)
+{
+    bytes.resize(span.size);
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(span.offset + have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        have += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& record)
 {
     std::optional<Columns> columns;
     Record row;
     DecimalMark mark = DecimalMark::undecided;
-    switch (find_row(target_.path, identifier, columns, row, mark)) {
+    switch (find_case(identifier, columns, row, mark)) {
     case Found::none: return Lookup::absent;
     case Found::failed: return Lookup::failed;
     case Found::row: break;
@@ -52,6 +77,29 @@ CaseStore::Lookup TableFile::load(const std::string& identifier, CaseRecord& rec
     record = c.record;
     record.set_identifier(identifier);
     return Lookup::found;
+}
+
+Found TableFile::find_case(const std::string& identifier, std::optional<Columns>& columns, Record& row, DecimalMark& mark)
+{
+    // Straight to the row while the table is the file the index was made of.
+    if (index_.current(target_.path)) {
+        const TableHead& head = index_.head();
+        const auto span = index_.find(identifier);
+        if (!span) return Found::none;
+        struct stat status {};
+        const int fd = open_table(target_.path, status);
+        if (fd >= 0) {
+            std::string bytes;
+            const bool read = read_span(fd, *span, bytes) && commit::FileIdentity::of(status) == index_.identity();
+            ::close(fd);
+            if (read && read_row(head, bytes, row)) {
+                columns = head.columns;
+                mark = head.mark;
+                return Found::row;
+            }
+        }
+    }
+    return find_row(target_.path, identifier, columns, row, mark);
 }
 
 CaseStore::Lookup TableFile::look_up(const std::string& identifier)
@@ -118,6 +166,80 @@ private:
 
 }  // namespace
 
+TableFile::InPlace TableFile::save_in_place(const CaseRecord& record, const StressResults& results, std::string& error)
+{
+    const TableHead& head = index_.head();
+    struct stat status {};
+    const int fd = open_table(target_.path, status);
+    if (fd < 0) return InPlace::whole;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const commit::FileIdentity identity = commit::FileIdentity::of(status);
+    if (identity != index_.identity()) return InPlace::whole;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+
+    const auto span = index_.find(record.identifier());
+    std::string old_row;
+    Record row;
+    if (span && (!read_span(fd, *span, old_row) || !read_row(head, old_row, row))) return InPlace::whole;
+    std::string text;
+    if (!case_row_text(head, span ? &row : nullptr, record, results, run_, text)) return InPlace::whole;
+    // Nothing changes: nothing written.
+    if (span && text == old_row) return InPlace::done;
+
+    commit::CommittedFile file(calls_);
+    if (!file.open(target_, error)) return InPlace::failed;
+    TableIndex::Span made;
+    if (span) {
+        if (!file.copy(fd, 0, span->offset, error)) return InPlace::failed;
+        std::fwrite(text.data(), 1, text.size(), file.stream());
+        if (!file.copy(fd, span->end(), size - span->end(), error)) return InPlace::failed;
+        made = *span;
+    } else {
+        if (!file.copy(fd, 0, size, error)) return InPlace::failed;
+        // The last line ended first, as a whole edit ends it.
+        char last = '\n';
+        if (size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1) return InPlace::whole;
+        std::uint64_t at = size;
+        if (last != '\n' && last != '\r') {
+            std::fputs(head.dialect.line_end.c_str(), file.stream());
+            at += head.dialect.line_end.size();
+        }
+        std::fwrite(text.data(), 1, text.size(), file.stream());
+        std::fputs(head.dialect.line_end.c_str(), file.stream());
+        made = {at, 0, 0};
+    }
+    switch (file.commit(identity, error)) {
+    case commit::CommittedFile::Outcome::replaced: break;
+    case commit::CommittedFile::Outcome::failed: return InPlace::failed;
+    case commit::CommittedFile::Outcome::changed: return InPlace::changed;
+    }
+    const auto new_size = static_cast<std::uint32_t>(text.size());
+    if (span) {
+        index_.replaced(*span, new_size, file.committed());
+    } else {
+        index_.appended(record.identifier(), {made.offset, new_size, 0}, file.committed());
+    }
+    // A table that showed no decimal mark may show one now, in a row that
+    // decides it; one whose only deciding row lost its mark shows none.
+    // Either way the mark is made again from the file.
+    Record written;
+    if (read_row(head, text, written)) {
+        MarkCensus now;
+        std::string decoded;
+        now.count_row(head.columns, written, decoded);
+        MarkCensus before;
+        if (span) before.count_row(head.columns, row, decoded);
+        const bool decides = decides_mark(made.offset + new_size, static_cast<std::uint64_t>(file.committed().size));
+        if (decides && (now.counted > 0) != (before.counted > 0)) {
+            if (!index_table(target_.path, index_)) index_.forget();
+        }
+    }
+    return InPlace::done;
+}
+
 CaseStore::Saving TableFile::save(const CaseRecord& record, const StressResults& results)
 {
     using Outcome = Saving::Outcome;
@@ -142,10 +264,21 @@ CaseStore::Saving TableFile::save(const CaseRecord& record, const StressResults&
         cleared_ = true;
     }
     // A table that another program rewrote between the read and the rename
-    // is read again and the edit made on what it holds now. Only the
-    // table's bytes are held: the new ones go to the disk as they are made.
+    // is read again and the edit made on what it holds now.
     constexpr int tries = 1 + 3;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        // While the table is the file the index was made of, only the case's
+        // row is made; the bytes around it are copied as they are.
+        if (index_.current(target_.path)) {
+            switch (save_in_place(record, results, error)) {
+            case InPlace::done: return {};
+            case InPlace::failed: return failed(error);
+            case InPlace::changed: continue;
+            case InPlace::whole: break;
+            }
+        }
+        // Otherwise the whole table edited. Only the table's bytes are held:
+        // the new ones go to the disk as they are made.
         std::string bytes;
         commit::FileIdentity identity;
         if (!read_whole(target_.path, bytes, identity, error)) return failed(error);
@@ -154,12 +287,18 @@ CaseStore::Saving TableFile::save(const CaseRecord& record, const StressResults&
         const bool edited = edit_table(bytes, record, results, [&out](std::string_view piece) { out(piece); }, error, run_);
         if (!edited) return failed(error);
         // A table that did not exist is made even when the case is all of it.
-        if (!out.differ() && identity.exists) return {};
+        if (!out.differ() && identity.exists) {
+            if (!index_table(target_.path, index_)) index_.forget();
+            return {};
+        }
         if (out.failed()) return failed(out.error());
         // The memory back before the flush to the disk.
         std::string().swap(bytes);
         switch (file.commit(identity, error)) {
-        case commit::CommittedFile::Outcome::replaced: return {};
+        case commit::CommittedFile::Outcome::replaced:
+            // Where the cases lie now, for the next read and save.
+            if (!index_table(target_.path, index_)) index_.forget();
+            return {};
         case commit::CommittedFile::Outcome::failed: return failed(error);
         case commit::CommittedFile::Outcome::changed: break;
         }

@@ -9,6 +9,8 @@
 #include "commit/table_lock.h"
 #include "commit/target.h"
 #include "dialogue/interfaces/case_store.h"
+#include "table/table_index.h"
+#include "table/table_reading.h"
 
 #include <memory>
 #include <utility>
@@ -45,6 +47,14 @@ public:
 private:
     TableFile(std::string path, commit::Target target, std::unique_ptr<commit::TableLock> lock, commit::SystemCalls& calls);
 
+    // The case's row, by the index while it holds, else by reading the table.
+    Found find_case(const std::string& identifier, std::optional<Columns>& columns, Record& row, DecimalMark& mark);
+    // A save that makes the case's row alone: `whole` when only a whole
+    // edit will do (the table not the file indexed, the header gaining a
+    // column), `changed` when another program rewrote it meanwhile.
+    enum class InPlace { done, failed, changed, whole };
+    InPlace save_in_place(const CaseRecord& record, const StressResults& results, std::string& error);
+
     std::string path_;  // as typed, for messages
     commit::Target target_;
     std::unique_ptr<commit::TableLock> lock_;
@@ -52,6 +62,7 @@ private:
     bool cleared_ = false;  // of what killed runs left
     bool taken_ = false;    // by another tbeam, after our lock file was lost
     VerificationRequest run_;
+    TableIndex index_;
 };
 
 }  // namespace tbeam::table

@@ -77,6 +77,24 @@ std::string_view row_identifier(const Record& row, std::size_t trave, std::strin
     return decoded;
 }
 
+bool read_row(const TableHead& head, std::string_view bytes, Record& row)
+{
+    // After the header, as the whole file reads it: the same delimiter,
+    // line ends and quoting.
+    std::string text = head.header.raw;
+    text += head.dialect.line_end;
+    text += bytes;
+    text += head.dialect.line_end;
+    std::FILE* in = ::fmemopen(text.data(), text.size(), "rb");
+    if (in == nullptr) return false;
+    Reader reader(in, std::size_t{1} << 12);
+    Record header;
+    Record after;
+    const bool one = reader.read_header(header) && reader.next(row) && row.raw == bytes && !reader.next(after) && reader.error().empty();
+    std::fclose(in);
+    return one;
+}
+
 Found find_row(const std::string& path, std::string_view identifier, std::optional<Columns>& columns, Record& row,
                DecimalMark& mark)
 {

@@ -6,6 +6,7 @@
 #include "commit/target.h"
 #include "table/case_table.h"
 #include "table/csv.h"
+#include "table/table_index.h"
 
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ bool read_whole(const std::string& path, std::string& bytes, commit::FileIdentit
 std::string_view typed_identifier(std::string_view cell, std::string_view line, std::string& decoded);
 // A row's identifier so; empty when the row has no such cell.
 std::string_view row_identifier(const Record& row, std::size_t trave, std::string& decoded);
+
+// A row's bytes (a span of the table, its line end left out) read as a
+// record of the table of that head: false when they are not one record.
+bool read_row(const TableHead& head, std::string_view bytes, Record& row);
 
 // The first row of `identifier`, read a record at a time, with the
 // table's columns: `none` when no row has it (or there is no table yet),
