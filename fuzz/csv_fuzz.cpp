@@ -80,7 +80,9 @@ std::string write(const Table& t)
 }
 
 // The first identifier held twice, by reading record by record: what the
-// check at start must find ("LINE: TRAVE ID gia' alla riga FIRST").
+// check at start must find ("LINE: TRAVE ID gia' alla riga FIRST"). The
+// whole table is read: a table that cannot be read to its end is refused
+// for that, wherever the identifier twice is.
 std::string first_twice(const std::string& bytes, bool& readable)
 {
     std::FILE* in = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
@@ -96,15 +98,15 @@ std::string first_twice(const std::string& bytes, bool& readable)
         } else {
             std::map<std::string, long> seen;
             std::string decoded;
-            while (found.empty() && reader.next(record)) {
+            while (reader.next(record)) {
                 const std::string id(tbeam::table::row_identifier(record, columns->required(0), decoded));
-                if (id.empty()) continue;
+                if (id.empty() || !found.empty()) continue;
                 const auto [at, fresh] = seen.emplace(id, record.line);
                 if (!fresh) found = std::to_string(record.line) + ": TRAVE " + id + " gia' alla riga " + std::to_string(at->second);
             }
         }
     }
-    if (found.empty() && !reader.error().empty()) readable = false;
+    if (!reader.error().empty()) readable = false;
     std::fclose(in);
     return found;
 }
@@ -142,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (passed || error != "t:" + std::to_string(census.conflict_line()) + ": " + census.conflict()) std::abort();
         return 0;
     }
+    // What a later read cannot read, the check refuses.
+    if (!readable && passed) std::abort();
     if (readable && twice.empty() != passed) std::abort();
     if (readable && !twice.empty() && error != "t:" + twice) std::abort();
     return 0;
