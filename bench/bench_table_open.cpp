@@ -17,7 +17,8 @@ std::string make_table(int rows)
     std::ofstream out(path, std::ios::binary);
     out << "TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af;n;TITOLO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE\r\n";
     for (int i = 0; i < rows; ++i) {
-        out << "B" << i << ";" << i / 50 << ";" << 200 + i % 300 << ";900;18;2;10;40;4;1;3;;;;;;;;;\r\n";
+        // As the program leaves it: every row's results filled.
+        out << "B" << i << ";" << i / 50 << ";" << 200 + i % 300 << ";900;18;2;10;40;4;1;3;;Solaio tipo;5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;\r\n";
     }
     return path;
 }
@@ -33,7 +34,7 @@ void BM_OpenTable(benchmark::State& state)
     }
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_OpenTable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenTable)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,20 +172,23 @@ int main(int argc, char** argv)
     std::printf("save of a case in a table of 1,000 rows (read, rewrite, fsync, rename): median %.0f us, max %.0f us\n",
                 median(saves), *std::max_element(saves.begin(), saves.end()));
 
-    write_table(ten_thousand, 10000);
-    std::vector<double> big, none, startup_ratios;
-    for (int i = 0; i < 40; ++i) {
-        big.push_back(startup_time(argv[1], ten_thousand));
-        none.push_back(startup_time(argv[1], ""));
-        startup_ratios.push_back(big.back() / none.back());
+    // Start-up with the table as the program leaves it, its results filled.
+    const std::string large = dir + "/centomila.csv";
+    write_table(ten_thousand, 10000, true);
+    write_table(large, 100000, true);
+    for (const auto& [table_path, rows] : {std::pair{ten_thousand, "10,000"}, std::pair{large, "100,000"}}) {
+        std::vector<double> big, none, startup_ratios;
+        for (int i = 0; i < 40; ++i) {
+            big.push_back(startup_time(argv[1], table_path));
+            none.push_back(startup_time(argv[1], ""));
+            startup_ratios.push_back(big.back() / none.back());
+        }
+        std::printf("start-up to the first screen: %.0f us with a table of %s rows, %.0f us without "
+                    "(ratio of medians %.2f, median ratio of %zu pairs %.2f)\n",
+                    median(big), rows, median(none), median(big) / median(none), startup_ratios.size(), median(startup_ratios));
     }
-    std::printf("start-up to the first screen: %.0f us with a table of 10,000 rows, %.0f us without "
-                "(ratio of medians %.2f, median ratio of %zu pairs %.2f)\n",
-                median(big), median(none), median(big) / median(none), startup_ratios.size(), median(startup_ratios));
 
     // A large building: 100,000 rows, every one checked already.
-    const std::string large = dir + "/centomila.csv";
-    write_table(large, 100000, true);
     struct stat status {};
     stat(large.c_str(), &status);
     const double table_mib = static_cast<double>(status.st_size) / (1024.0 * 1024.0);
@@ -209,6 +214,26 @@ int main(int argc, char** argv)
         std::printf("100,000 rows (%.1f MiB), %s: opening a case median %.1f ms, a save median %.1f ms (max %.1f)\n", table_mib,
                     flushed ? "with the flushes to the disk" : "without the flushes", median(opens), median(large_saves),
                     *std::max_element(large_saves.begin(), large_saves.end()));
+    }
+
+    // The yardstick of a save: one write of the table's bytes to a new file
+    // in the same folder, and its flush to the disk.
+    {
+        std::ifstream in(large, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<double> writes;
+        for (int i = 0; i < 20; ++i) {
+            const std::string copy = dir + "/copia.csv";
+            const auto start = clock_type::now();
+            std::FILE* out = std::fopen(copy.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fflush(out);
+            fsync(fileno(out));
+            std::fclose(out);
+            writes.push_back(micros(clock_type::now() - start) / 1000.0);
+            std::filesystem::remove(copy);
+        }
+        std::printf("one write and flush of the table's %.1f MiB: median %.1f ms\n", table_mib, median(writes));
     }
 
     // The whole program's peak memory: the case opened, changed once and

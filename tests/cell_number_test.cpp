@@ -1,12 +1,14 @@
 // A table's number cell, as the spreadsheet that wrote it meant it: every
 // rule, with both decimal marks and an undecided table; and the mark a
 // cell shows.
+#include "table/case_table.h"
 #include "table/cell_number.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tbeam::table {
 namespace {
@@ -117,6 +119,36 @@ TEST(CellNumber, TheMarkACellShows)
         {"1 234", undecided}, {"12.5 x", undecided},
     };
     for (const auto& [cell, mark] : cases) EXPECT_EQ(mark_shown(cell), mark) << "'" << cell << "'";
+}
+
+// The census counts a cell as the mark it shows and the number it reads
+// as by it; its quick reading of the usual cells must say the same, over
+// every cell of up to six characters of digits, marks and signs.
+TEST(MarkCensus, CountsEachCellAsItsMarkAndReadingSay)
+{
+    const std::string alphabet = "0159.,-+ ";
+    std::string cell;
+    std::size_t checked = 0;
+    for (std::size_t length = 1; length <= 6; ++length) {
+        std::vector<std::size_t> at(length, 0);
+        for (;;) {
+            cell.clear();
+            for (const std::size_t k : at) cell += alphabet[k];
+            const DecimalMark shown = mark_shown(cell);
+            const bool counts = shown != undecided && read_cell_number(cell, shown).kind == Kind::number;
+            MarkCensus census;
+            census.count(cell, 2, "h");
+            EXPECT_EQ(census.counted, counts ? 1u : 0u) << "'" << cell << "'";
+            if (counts) {
+                EXPECT_EQ(shown == comma ? census.commas : census.points, 1u) << "'" << cell << "'";
+            }
+            ++checked;
+            std::size_t i = 0;
+            while (i < length && ++at[i] == alphabet.size()) at[i++] = 0;
+            if (i == length) break;
+        }
+    }
+    EXPECT_GT(checked, 500000u);
 }
 
 TEST(CellNumber, NotesSayWhyInTheCellsOwnText)

@@ -153,8 +153,44 @@ std::vector<std::size_t> number_cells(const Columns& columns)
     return cells;
 }
 
+namespace {
+
+// What nearly every cell shows, read at once: no mark at all (digits and
+// a sign), or one mark that cannot group (not before exactly three
+// digits after a digit other than a leading 0); `nullopt` for the rest,
+// which the whole reader decides.
+std::optional<DecimalMark> plain_mark(std::string_view cell)
+{
+    std::size_t i = !cell.empty() && cell[0] == '-' ? 1 : 0;
+    const std::size_t digits_from = i;
+    std::size_t mark_at = std::string_view::npos;
+    for (; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c >= '0' && c <= '9') continue;
+        if ((c != '.' && c != ',') || mark_at != std::string_view::npos) return std::nullopt;
+        mark_at = i;
+    }
+    // An empty cell shows nothing; a sign alone is for the whole reader.
+    if (cell.empty()) return DecimalMark::undecided;
+    if (mark_at == std::string_view::npos) return cell.size() > digits_from ? std::optional(DecimalMark::undecided) : std::nullopt;
+    const std::size_t after = cell.size() - mark_at - 1;
+    if (after == 0 || mark_at == digits_from) return std::nullopt;
+    if (after == 3 && cell[digits_from] != '0') return std::nullopt;
+    return cell[mark_at] == ',' ? DecimalMark::comma : DecimalMark::point;
+}
+
+}  // namespace
+
 void MarkCensus::count(std::string_view text, long line, std::string_view column)
 {
+    if (const auto plain = plain_mark(text)) {
+        if (*plain == DecimalMark::undecided) return;
+        std::size_t& tally = *plain == DecimalMark::comma ? commas : points;
+        Shown& first = *plain == DecimalMark::comma ? first_comma : first_point;
+        if (tally++ == 0) first = {line, counted, std::string(column), std::string(text)};
+        ++counted;
+        return;
+    }
     const DecimalMark m = mark_shown(text);
     if (m == DecimalMark::undecided || read_cell_number(text, m).kind != CellNumber::Kind::number) return;
     std::size_t& tally = m == DecimalMark::comma ? commas : points;

@@ -112,24 +112,34 @@ Scan scan_lines(int fd, std::uint64_t from, std::uint64_t file_size, long& line,
             if (!text.empty()) {
                 const TableIndex::Span span{line_offset, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(line)};
                 if (decides_mark(span.end(), file_size)) {
-                    // The cells split as the reader splits a line without quotes.
-                    std::size_t cell = 0, at = 0;
-                    bool line_is_utf8 = true, utf8_known = false;
-                    for (const std::size_t wanted : numbers) {
-                        for (; cell < wanted && at != std::string_view::npos; ++cell) {
-                            const std::size_t next = text.find(delimiter, at);
-                            at = next == std::string_view::npos ? next : next + 1;
+                    // The cells split as the reader splits a line without
+                    // quotes, in one pass up to the last number cell; only
+                    // a cell with a point or a comma can show a mark.
+                    std::size_t cell = 0, cell_start = 0, wanted = 0;
+                    bool line_is_utf8 = true, utf8_known = false, has_mark = false;
+                    for (std::size_t i = 0; wanted < numbers.size(); ++i) {
+                        if (i < text.size() && text[i] != delimiter) {
+                            has_mark |= text[i] == '.' || text[i] == ',';
+                            continue;
                         }
-                        if (at == std::string_view::npos) break;
-                        std::string_view value = text.substr(at, text.find(delimiter, at) - at);
-                        if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-                            if (!utf8_known) {
-                                line_is_utf8 = valid_utf8(text);
-                                utf8_known = true;
+                        if (cell == numbers[wanted] && !has_mark) {
+                            ++wanted;
+                        } else if (cell == numbers[wanted]) {
+                            std::string_view value = text.substr(cell_start, i - cell_start);
+                            if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                                if (!utf8_known) {
+                                    line_is_utf8 = valid_utf8(text);
+                                    utf8_known = true;
+                                }
+                                if (!line_is_utf8) value = cell_decoded = windows_1252_to_utf8(value);
                             }
-                            if (!line_is_utf8) value = cell_decoded = windows_1252_to_utf8(value);
+                            census.count(value, line, columns.name(cell));
+                            ++wanted;
                         }
-                        census.count(value, line, columns.name(wanted));
+                        if (i >= text.size()) break;
+                        ++cell;
+                        cell_start = i + 1;
+                        has_mark = false;
                     }
                 }
                 std::size_t cell_begin = 0;
