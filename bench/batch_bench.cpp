@@ -65,6 +65,14 @@ int main(int argc, char** argv)
         base.push_back(f.seconds);
         rss_million = std::max(rss_million, t.peak_kib);
     }
+    // A verification on every row against the same run without.
+    std::vector<double> judged, plain;
+    for (int i = 0; i < 5; ++i) {
+        judged.push_back(run({tbeam, "--batch", dir + "/cases-1000000.csv", "--verifica", "TA", "--cls", "Rck250", "--acciaio", "FeB44k"}).seconds);
+        plain.push_back(run({tbeam, "--batch", dir + "/cases-1000000.csv"}).seconds);
+    }
+    std::printf("1,000,000 cases with --verifica TA: %.3f s, without %.3f s (ratio %.2f)\n", median(judged), median(plain),
+                median(judged) / median(plain));
     long rss_thousand = 0;
     for (int i = 0; i < 5; ++i) rss_thousand = std::max(rss_thousand, run({tbeam, "--batch", dir + "/cases-1000.csv"}).peak_kib);
     std::printf("1,000,000 cases to /dev/null: tbeam %.3f s, floor %.3f s (ratio %.2f)\n", median(mine), median(base),

@@ -146,7 +146,7 @@ public:
             }
             if (c.note.empty()) {
                 const Assessment* assessment = verifying ? &assessment_ : nullptr;
-                table::output_row(*columns, row, &results, assessment, bending_remark(c.record), dialect, verifying, line_);
+                table::output_row(*columns, row, &results, assessment, bending_remark(c.record), dialect, verifying, line_, &steady_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_checked(c.record, results, verifying ? assessment_ : Assessment{});
             } else {
@@ -250,6 +250,7 @@ private:
     bool resolved_once_ = false;
     // Each row's, its storage kept from row to row.
     std::string line_;
+    table::SteadyCells steady_;
     // The table's first bytes, read ahead for its decimal mark.
     std::string start_;
     // Every identifier seen, with the line of its row.

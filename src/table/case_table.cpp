@@ -511,8 +511,31 @@ void output_header(const Columns& columns, const Record& header, const Dialect& 
               [&](std::string& o, std::size_t k) { append_cell(o, result_columns[k], dialect.delimiter); });
 }
 
+const std::string& SteadyCells::cell(std::size_t k, const Assessment& a, char mark, char delimiter)
+{
+    const Judgement& j = *a.judgement;
+    const std::array<float, 4> limits{j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
+    // NaN (a limit a method does not have) compared by its bits.
+    const bool same = made_ && mark == mark_ && delimiter == delimiter_ && a.applied == applied_
+                      && std::memcmp(limits.data(), limits_.data(), sizeof limits) == 0;
+    if (!same) {
+        applied_ = a.applied;
+        limits_ = limits;
+        mark_ = mark;
+        delimiter_ = delimiter;
+        made_ = true;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            std::string text;
+            append_verification(text, first_verification_column + i, a, mark);
+            cells_[i].clear();
+            append_cell(cells_[i], text, delimiter);
+        }
+    }
+    return cells_[k - first_verification_column];
+}
+
 void output_row(const Columns& columns, const Record& row, const StressResults* results, const Assessment* assessment,
-                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out)
+                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out, SteadyCells* steady)
 {
     const char delimiter = dialect.delimiter;
     const char mark = dialect.decimal_mark();
@@ -526,6 +549,10 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
         if (results == nullptr) return;
         if (is_verification_column(k)) {
             if (assessment == nullptr) return;
+            if (steady != nullptr && assessment->judgement && SteadyCells::holds(k)) {
+                o += steady->cell(k, *assessment, mark, delimiter);
+                return;
+            }
             std::string cell;
             append_verification(cell, k, *assessment, mark);
             append_cell(o, cell, delimiter);

@@ -168,13 +168,35 @@ std::array<std::string, result_columns.size()> result_cells(const StressResults*
 // The header as the results table has it: the input's cells, then the
 // result columns it lacks (the verification's only `with_verification`).
 void output_header(const Columns& columns, const Record& header, const Dialect& dialect, bool with_verification, std::string& out);
+// The verification's cells that stay from row to row while the method and
+// materials do (what it applies, its four limits), as a results row writes
+// them: made again only when they differ from the last row's.
+class SteadyCells {
+public:
+    // Verification column k (of result_columns, the applied method or a
+    // limit) of `a`, quoted as the row needs.
+    const std::string& cell(std::size_t k, const Assessment& a, char mark, char delimiter);
+    static bool holds(std::size_t k) { return k >= first_verification_column && k < first_verification_column + 5; }
+
+private:
+    std::string applied_;
+    std::array<float, 4> limits_{};
+    char mark_ = 0;
+    char delimiter_ = 0;
+    bool made_ = false;
+    std::array<std::string, 5> cells_;
+};
+
 // A row with its results (nothing for a row not checked) and its note.
 // Without result columns in the input the row stands byte for byte as it
 // came, a short row padded, then the results, a long one's extra cells
 // after them; with them (a results table read again), only the result
 // cells are replaced, where they stand. `out` keeps its storage from row
 // to row.
+// `steady`, where given, keeps the verification's steady cells from row to
+// row.
 void output_row(const Columns& columns, const Record& row, const StressResults* results, const Assessment* assessment,
-                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out);
+                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out,
+                SteadyCells* steady = nullptr);
 
 }  // namespace tbeam::table
