@@ -66,6 +66,9 @@ std::size_t IdentifierSet::prefetch(std::string_view identifier) const
 
 void IdentifierSet::reserve(std::size_t count)
 {
+    // The keys too, at a short identifier's length and its value each: so
+    // that filling them copies none; pages never touched cost nothing.
+    keys_.reserve(count * 16);
     std::size_t capacity = std::max(first_capacity, capacity_);
     while (full(count, capacity)) capacity *= 2;
     if (capacity != capacity_) rehash(capacity);
