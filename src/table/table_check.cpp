@@ -32,6 +32,71 @@ std::size_t longest_cell(std::string_view line, char delimiter)
     }
 }
 
+// The high bit of each byte of `word` that is the byte `pattern` repeats.
+constexpr std::uint64_t low_bits = 0x7f7f7f7f7f7f7f7fu;
+constexpr std::uint64_t byte_ones = 0x0101010101010101u;
+std::uint64_t equal_bytes(std::uint64_t word, std::uint64_t pattern)
+{
+    const std::uint64_t x = word ^ pattern;
+    return ~(((x & low_bits) + low_bits) | x | low_bits);
+}
+
+// The number cells of a line without quotes counted by the census, split
+// as the reader splits such a line; only a cell with a point or a comma
+// can show a mark, and the others are passed over eight bytes at a time.
+void count_number_cells(std::string_view text, char delimiter, const std::vector<std::size_t>& numbers, const Columns& columns,
+                        long line, MarkCensus& census, std::string& decoded)
+{
+    const std::uint64_t delimiters = byte_ones * static_cast<unsigned char>(delimiter);
+    const std::uint64_t points = byte_ones * static_cast<unsigned char>('.');
+    const std::uint64_t commas = byte_ones * static_cast<unsigned char>(',');
+    int utf8 = -1;  // not known yet
+    auto count = [&](std::size_t from, std::size_t to, std::size_t cell) {
+        std::string_view value = text.substr(from, to - from);
+        if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            if (utf8 < 0) utf8 = valid_utf8(text) ? 1 : 0;
+            if (utf8 == 0) value = decoded = windows_1252_to_utf8(value);
+        }
+        census.count(value, line, columns.name(cell));
+    };
+    std::size_t cell = 0, cell_start = 0, wanted = 0;
+    bool mark_in_cell = false;  // a point or a comma in the cell so far
+    for (std::size_t base = 0; base < text.size() && wanted < numbers.size(); base += 8) {
+        // Past the end, zeros: no delimiter nor mark.
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + base, std::min<std::size_t>(8, text.size() - base));
+        std::uint64_t found = equal_bytes(word, delimiters);
+        const std::uint64_t marks = equal_bytes(word, points) | equal_bytes(word, commas);
+        std::uint64_t seen = 0;  // the bits of the bytes up to the last delimiter taken
+        if (marks == 0 && !mark_in_cell) {
+            // No cell that ends in these bytes shows a mark: passed over whole.
+            if (found == 0) continue;
+            const auto ended = static_cast<std::size_t>(__builtin_popcountll(found));
+            while (wanted < numbers.size() && numbers[wanted] < cell + ended) ++wanted;
+            cell += ended;
+            cell_start = base + static_cast<std::size_t>(63 - __builtin_clzll(found)) / 8 + 1;
+            continue;
+        }
+        while (found != 0 && wanted < numbers.size()) {
+            const std::uint64_t lowest = found & (~found + 1);
+            const std::uint64_t before = lowest - 1;
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(lowest)) / 8;
+            if (cell == numbers[wanted]) {
+                if (mark_in_cell || (marks & before & ~seen) != 0) count(cell_start, at, cell);
+                ++wanted;
+            }
+            ++cell;
+            cell_start = at + 1;
+            mark_in_cell = false;
+            seen = before | lowest;
+            found &= found - 1;
+        }
+        mark_in_cell = mark_in_cell || (marks & ~seen) != 0;
+    }
+    // The last cell ends with the line.
+    if (wanted < numbers.size() && cell == numbers[wanted] && mark_in_cell) count(cell_start, text.size(), cell);
+}
+
 // A row as the check sees it: its identifier as the keyboard types it,
 // where it lies, and, for the rows that decide the decimal mark, its
 // number cells.
@@ -112,35 +177,7 @@ Scan scan_lines(int fd, std::uint64_t from, std::uint64_t file_size, long& line,
             if (!text.empty()) {
                 const TableIndex::Span span{line_offset, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(line)};
                 if (decides_mark(span.end(), file_size)) {
-                    // The cells split as the reader splits a line without
-                    // quotes, in one pass up to the last number cell; only
-                    // a cell with a point or a comma can show a mark.
-                    std::size_t cell = 0, cell_start = 0, wanted = 0;
-                    bool line_is_utf8 = true, utf8_known = false, has_mark = false;
-                    for (std::size_t i = 0; wanted < numbers.size(); ++i) {
-                        if (i < text.size() && text[i] != delimiter) {
-                            has_mark |= text[i] == '.' || text[i] == ',';
-                            continue;
-                        }
-                        if (cell == numbers[wanted] && !has_mark) {
-                            ++wanted;
-                        } else if (cell == numbers[wanted]) {
-                            std::string_view value = text.substr(cell_start, i - cell_start);
-                            if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-                                if (!utf8_known) {
-                                    line_is_utf8 = valid_utf8(text);
-                                    utf8_known = true;
-                                }
-                                if (!line_is_utf8) value = cell_decoded = windows_1252_to_utf8(value);
-                            }
-                            census.count(value, line, columns.name(cell));
-                            ++wanted;
-                        }
-                        if (i >= text.size()) break;
-                        ++cell;
-                        cell_start = i + 1;
-                        has_mark = false;
-                    }
+                    count_number_cells(text, delimiter, numbers, columns, line, census, cell_decoded);
                 }
                 std::size_t cell_begin = 0;
                 for (std::size_t k = 0; k < trave && cell_begin != std::string_view::npos; ++k) {
