@@ -71,7 +71,8 @@ void count_number_cells(std::string_view text, char delimiter, const std::vector
         if (marks == 0 && !mark_in_cell) {
             // No cell that ends in these bytes shows a mark: passed over whole.
             if (found == 0) continue;
-            const auto ended = static_cast<std::size_t>(__builtin_popcountll(found));
+            // One bit a byte found: their count, summed by a multiply.
+            const auto ended = static_cast<std::size_t>(((found >> 7) * byte_ones) >> 56);
             while (wanted < numbers.size() && numbers[wanted] < cell + ended) ++wanted;
             cell += ended;
             cell_start = base + static_cast<std::size_t>(63 - __builtin_clzll(found)) / 8 + 1;
