@@ -507,6 +507,79 @@ TEST_F(BatchTest, AColumnNamedTwiceAndAnIdentifierSeenBeforeAreRefused)
     EXPECT_TRUE(lines(r.out)[3].ends_with(";;;;;;;TRAVE gia' alla riga 2")) << r.out;
 }
 
+// Units in the header: the closed list, matched whatever the case of its
+// letters; anything else refused before a row is read.
+TEST_F(BatchTest, AColumnsUnitIsOneOfTheListOrTheTableIsRefused)
+{
+    const std::string kg_tail = "\nT1;300;900;18;2;10;40;4;1;3\n";
+    struct Case {
+        std::string header;
+        std::string message;  // empty: read
+    };
+    const Case cases[] = {
+        {"TRAVE;Mf [kNcm];T [kN];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]", "colonna Mf: unita' 'kNcm' sconosciuta (kgm, tm, kNm)"},
+        {"TRAVE;Mf [kgm];T [kgf];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]", "colonna T: unita' 'kgf' sconosciuta (kg, t, kN, N)"},
+        {"TRAVE;Mf;T;h [in];h';b;B;d;Af';Af", "colonna h: unita' 'in' sconosciuta (cm, mm, m)"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af [m2]", "colonna Af: unita' 'm2' sconosciuta (cm2, mm2)"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;n [cm]", "colonna n: unita' 'cm' non prevista"},
+        {"TRAVE [-];Mf;T;h;h';b;B;d;Af';Af", "colonna TRAVE: unita' '-' non prevista"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;NOTE [x]", "colonna NOTE: unita' 'x' non prevista"},
+        {"TRAVE;Mf [kNm];T;h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]", "colonna T senza unita' in una tabella con unita'"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af [cm2]", "colonna Mf senza unita' in una tabella con unita'"},
+        {"TRAVE;Mf;Mf [kNm];T;h;h';b;B;d;Af';Af", "colonna Mf ripetuta"},
+        {"TRAVE;Mf [KNM];T[KN];h[M];h' [Mm];b [cm];B [cm];d [cm];Af' [MMQ];Af [cm\xc2\xb2]", ""},
+        {"TRAVE;Mf [t m];T [t];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cmq];Af [mm\xc2\xb2]", ""},
+        {"TRAVE;Mf [kN\xc2\xb7m];T [N];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]", ""},
+        // The user's own columns keep their brackets.
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;Luce [m]", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file("u.csv", c.header + kg_tail.substr(0, kg_tail.size() - 1) + (c.header.ends_with("]") && c.header.find("Luce") != std::string::npos ? ";5\n" : "\n"));
+        const Outcome r = run({"--batch", path});
+        if (c.message.empty()) {
+            EXPECT_EQ(r.err, "") << c.header;
+            EXPECT_TRUE(lines(r.out)[0].starts_with(c.header)) << "the header as it was: " << r.out;
+        } else {
+            EXPECT_EQ(r.status, 1) << c.header;
+            EXPECT_EQ(r.err, "tbeam: " + path + ": " + c.message + "\n") << c.header;
+            EXPECT_EQ(r.out, "") << "no row";
+        }
+    }
+}
+
+// The same beams in kN*m, kN, mm and mm2 as in kg*m, kg, cm and cm2: the
+// same figures, each value converted once and rounded to single precision.
+TEST_F(BatchTest, ATableInOtherUnitsGivesTheFiguresOfItsTwinInTheProgramsOwn)
+{
+    const std::string own = file("own.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Luce [m]\n"
+                                            "T1;300;900;18;2;10;40;4;1;3;4,5\nT2;-1250,5;2000;36;3;30;100;5;4,62;12,06;6\n");
+    const std::string other = file("other.csv", "TRAVE;Mf [kNm];T [kN];h [mm];h' [mm];b [mm];B [mm];d [mm];Af' [mm2];Af [mm2];Luce [m]\n"
+                                                "T1;2,941995;8,825985;180;20;100;400;40;100;300;4,5\n"
+                                                "T2;-12,2632158250;19,6133;360;30;300;1000;50;462;1206;6\n");
+    const Outcome a = run({"--batch", own});
+    const Outcome b = run({"--batch", other});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto rows_a = lines(a.out), rows_b = lines(b.out);
+    ASSERT_EQ(rows_a.size(), rows_b.size());
+    // Past the eleven input cells: the results and the note.
+    const auto results = [](const std::string& row) {
+        std::size_t at = 0;
+        for (int k = 0; k < 11 && at != std::string::npos; ++k) at = row.find(';', at + 1);
+        return at == std::string::npos ? std::string() : row.substr(at);
+    };
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_FALSE(results(rows_a[i]).empty()) << rows_a[i];
+        EXPECT_EQ(results(rows_b[i]), results(rows_a[i])) << i;
+    }
+    // Tons, meters and cm2 spelt otherwise: the same again.
+    const std::string tons = file("tons.csv", "TRAVE;Mf [t m];T [t];h [m];h' [m];b [m];B [m];d [m];Af' [cmq];Af [cm\xc2\xb2];Luce [m]\n"
+                                              "T1;0,3;0,9;0,18;0,02;0,1;0,4;0,04;1;3;4,5\n");
+    const Outcome t = run({"--batch", tons});
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(results(lines(t.out)[1]), results(rows_a[1]));
+}
+
 TEST_F(BatchTest, AHeaderTypedWithTypographicApostrophesIsRead)
 {
     const Outcome r = run({"--batch", file("t.csv", "TRAVE;Mf;T;h;h\xe2\x80\x99;b;B;d;Af\xc2\xb4;Af\nT1;300;900;18;2;10;40;4;1;3\n")});

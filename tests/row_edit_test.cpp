@@ -24,6 +24,9 @@ const std::string results_names = "X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=
 const std::string header_n = required + ";n;" + results_names;
 const std::string t2_n = "T2;1;1;1;1;1;1;1;1;1;;;;;;;;";
 
+// The same columns in kN*m, kN, mm and mm2.
+const std::string si_header = "TRAVE;Mf [kNm];T [kN];h [mm];h' [mm];b[mm];B [mm];d [mm];Af' [mm2];Af [mm2];n;" + results_names;
+
 CaseRecord typical(std::string title = {})
 {
     CaseRecord r;
@@ -128,11 +131,36 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ATitleReplacedOverAnother",
                  header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;;;;;;;;Solaio vecchio\r\n" + t2_n + ";Altro\r\n", "Copertura",
                  header_n + ";TITOLO\r\nT1;300;900;18;2;10;40;4;1;3;;" + results_comma + ";Copertura\r\n" + t2_n + ";Altro\r\n"},
+        // Columns in other units: a cell that says the value held, read and
+        // converted, keeps its text.
+        EditCase{"ColumnsInOtherUnitsKeepTheirCells",
+                 si_header + "\r\nT1;2,941995;8,825985;180;20;100;400;40;100;300;;;;;;;;\r\n", "",
+                 si_header + "\r\nT1;2,941995;8,825985;180;20;100;400;40;100;300;;" + results_comma + "\r\n"},
         EditCase{"NoTableYet", "", "",
                  required + ";n;TITOLO;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;;" + results_comma + "\r\n"},
         EditCase{"BlankLinesOnly", "\r\n\r\n", "Solaio",
                  required + ";n;TITOLO;" + results_names + "\r\nT1;300;900;18;2;10;40;4;1;3;;Solaio;" + results_comma + "\r\n"}),
     [](const auto& info) { return info.param.name; });
+
+// A changed case in columns of other units: each cell written in its
+// column's unit, the fewest digits that give the value back.
+TEST(RowEditUnits, AChangedCaseIsWrittenInEachColumnsUnit)
+{
+    CaseRecord record = typical();
+    record.set(item::flange, 60.0f);
+    record.set(item::moment, 35000.0f);
+    record.set(item::shear, 1000.0f);
+    const std::string table = si_header + "\r\nT1;2,941995;8,825985;180;20;100;400;40;100;300;;;;;;;;\r\n";
+    std::string out, error;
+    ASSERT_TRUE(edit_table(table, record, check(record), [&](std::string_view piece) { out += piece; }, error)) << error;
+    const std::string row = out.substr(out.find("\r\n") + 2);
+    // 350 kg*m = 3.4323275 kN*m, 1000 kg = 9.80665 kN, 60 cm = 600 mm.
+    EXPECT_TRUE(row.starts_with("T1;3,4323275;9,80665;180;20;100;600;40;100;300;;")) << row;
+    // Read again, the case as it was held.
+    std::string again;
+    ASSERT_TRUE(edit_table(out, record, check(record), [&](std::string_view piece) { again += piece; }, error)) << error;
+    EXPECT_EQ(again, out);
+}
 
 // A negative moment kept by the interactive program: its NOTE says how it
 // was checked, and a positive one kept later empties it again.

@@ -235,6 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    "TRAVE;Mf;T;h;h';b;B;d;Af';Af\r\nK1;38.720;20.686;30;3.5;30;100;5;4;12\r\n"
                                    "T2;1250,5;900;18;2;10;40;4;1;3,5\r\n",
                                    ":2: colonna h': '3.5' col punto decimale in una tabella con la virgola (2 celle contro 1)"},
+                      RefusedTable{"AnUnknownUnit", "TRAVE;Mf [kNcm];T;h;h';b;B;d;Af';Af\r\nT1;300;900;18;2;10;40;4;1;3\r\n",
+                                   ": colonna Mf: unita' 'kNcm' sconosciuta (kgm, tm, kNm)"},
+                      RefusedTable{"AColumnWithoutAUnitAmongUnits",
+                                   "TRAVE;Mf [kNm];T [kN];h [cm];h' [cm];b [cm];B [cm];d;Af' [cm2];Af [cm2]\r\n",
+                                   ": colonna d senza unita' in una tabella con unita'"},
                       // A cell no later read would take.
                       RefusedTable{"ACellTooLong",
                                    "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Note\r\nT1;300;900;18;2;10;40;4;1;3;\r\nT2;300;900;18;2;10;40;4;1;3;"

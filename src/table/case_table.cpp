@@ -45,11 +45,77 @@ std::string column_name(const Record& header, std::size_t i)
 
 }  // namespace
 
+namespace {
+
+// The quantity each required column holds (TRAVE none).
+constexpr std::array<std::optional<Quantity>, required_columns.size()> required_quantities{
+    std::nullopt,     Quantity::moment, Quantity::force,  Quantity::length, Quantity::length,
+    Quantity::length, Quantity::length, Quantity::length, Quantity::area,   Quantity::area};
+
+// The columns that hold no quantity, which take no unit.
+constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO", "VERIFICA", "CLS", "ACCIAIO", "NOTE"};
+
+}  // namespace
+
+std::optional<Quantity> result_quantity(std::size_t k)
+{
+    if (k < result_table.size()) return result_table[k].unit == "cm" ? Quantity::length : Quantity::stress;
+    // The verification's four limits; what it applied, the utilisation and
+    // the verdict are no quantities.
+    if (k > first_verification_column && k < first_verification_column + 5) return Quantity::stress;
+    return std::nullopt;
+}
+
 std::optional<Columns> Columns::of(const Record& header, std::string& problem)
 {
     Columns c;
     c.count_ = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) c.names_.push_back(column_name(header, i));
+    // A unit in square brackets after one of the program's names: the
+    // column is that one, in that unit. After any other name the brackets
+    // are part of it.
+    std::vector<const Unit*> unit_of(header.size(), nullptr);
+    std::size_t si_results = 0, plain_results = 0;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        NamedUnit named = split_unit(c.names_[i]);
+        const auto required = std::find(required_columns.begin(), required_columns.end(), named.name);
+        const auto result = std::find(result_columns.begin(), result_columns.end(), named.name);
+        const auto k = static_cast<std::size_t>(result - result_columns.begin());
+        if (!named.unit) {
+            if (result != result_columns.end() && result_quantity(k)) ++plain_results;
+            continue;
+        }
+        const std::string said = "colonna " + named.name + ": unita' '" + *named.unit + "' ";
+        if (required != required_columns.end() && required_quantities[static_cast<std::size_t>(required - required_columns.begin())]) {
+            const Quantity q = *required_quantities[static_cast<std::size_t>(required - required_columns.begin())];
+            unit_of[i] = find_unit(q, *named.unit);
+            if (unit_of[i] == nullptr) {
+                problem = said + "sconosciuta (" + unit_names(q) + ")";
+                return std::nullopt;
+            }
+        } else if (std::find(unitless_columns.begin(), unitless_columns.end(), named.name) != unitless_columns.end()
+                   || (result != result_columns.end() && !result_quantity(k))) {
+            problem = said + "non prevista";
+            return std::nullopt;
+        } else if (result != result_columns.end()) {
+            // Results are written in SI with their unit, in kg without.
+            const Unit& si = si_unit(*result_quantity(k));
+            if (find_unit(si.quantity, *named.unit) != &si) {
+                problem = said + "sconosciuta (" + std::string(si.name) + ")";
+                return std::nullopt;
+            }
+            ++si_results;
+        } else {
+            continue;
+        }
+        c.names_[i] = std::move(named.name);
+    }
+    if (si_results > 0 && plain_results > 0) {
+        problem = "colonne dei risultati con e senza unita'";
+        return std::nullopt;
+    }
+    if (si_results > 0) c.result_system_ = UnitSystem::si;
+    if (plain_results > 0) c.result_system_ = UnitSystem::kg;
     std::array<bool, required_columns.size()> found{};
     for (std::size_t i = header.size(); i-- > 0;) {
         const std::string_view name = c.names_[i];
@@ -103,6 +169,20 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         problem += repeated;
         problem += count == 1 ? " ripetuta" : " ripetute";
         return std::nullopt;
+    }
+    // One unit or none for every quantity: a column read in the program's
+    // unit beside others in theirs is as likely a forgotten unit as not.
+    bool any = false;
+    for (std::size_t r = 0; r < required_columns.size(); ++r) {
+        c.units_[r] = unit_of[c.required_[r]];
+        any = any || c.units_[r] != nullptr;
+    }
+    if (any) {
+        for (std::size_t r = 0; r < required_columns.size(); ++r) {
+            if (!required_quantities[r] || c.units_[r] != nullptr) continue;
+            problem = "colonna " + std::string(required_columns[r]) + " senza unita' in una tabella con unita'";
+            return std::nullopt;
+        }
     }
     return c;
 }
@@ -373,8 +453,16 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
         }
         const auto value = number(cell, columns.required(r), required_columns[r]);
         if (!value) return c;
+        const bool moment = required_items[r] == item::moment;
+        if (const Unit* unit = columns.unit(r); unit != nullptr && unit->factor != 1.0) {
+            // Another unit: converted once, in double, to what the check
+            // holds, then rounded to single precision.
+            const double exact = read_cell_double(cell_text(columns.required(r)), mark).value_or(*value);
+            c.record.set(required_items[r], static_cast<float>(exact * unit->factor * (moment ? kgcm_per_kgm : 1.0)));
+            continue;
+        }
         // Held as the first entry holds it: the moment typed in kg*m.
-        c.record.set(required_items[r], required_items[r] == item::moment ? *value * kgcm_per_kgm : *value);
+        c.record.set(required_items[r], moment ? *value * kgcm_per_kgm : *value);
     }
     if (const auto n_cell = columns.modular_ratio()) {
         // An empty n is the usual 15.

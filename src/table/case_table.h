@@ -6,9 +6,11 @@
 #include "analysis/stress_check.h"
 #include "analysis/verification.h"
 #include "format/result_columns.h"
+#include "format/units.h"
 #include "table/cell_number.h"
 #include "table/csv.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -68,6 +70,15 @@ public:
     // table has result column `k`.
     std::optional<std::size_t> result_index(std::size_t i) const;
     std::optional<std::size_t> result_column(std::size_t k) const { return result_at_[k]; }
+    // The unit the required column `r` is in: none where the header names
+    // none, which is the program's own.
+    const Unit* unit(std::size_t r) const { return units_[r]; }
+    bool has_units() const
+    {
+        return std::any_of(units_.begin(), units_.end(), [](const Unit* u) { return u != nullptr; });
+    }
+    // The system the table's result columns are in, where it has any.
+    std::optional<UnitSystem> result_system() const { return result_system_; }
 
 private:
     std::size_t count_ = 0;
@@ -79,7 +90,13 @@ private:
     std::vector<std::size_t> result_cells_;
     std::array<std::optional<std::size_t>, result_columns.size()> result_at_{};
     std::vector<std::string> names_;
+    std::array<const Unit*, required_columns.size()> units_{};
+    std::optional<UnitSystem> result_system_;
 };
+
+// The quantity of result column k (of result_columns), where it holds one:
+// X a length, the stresses and the limits stresses.
+std::optional<Quantity> result_quantity(std::size_t k);
 
 // A row as a case: the quantities as the first entry holds them (the
 // moment times 100), n 15 when empty, the identifier as the keyboard types

@@ -1,5 +1,7 @@
 #include "table/cell_number.h"
 
+#include <charconv>
+
 #include "format/number_entry.h"
 
 #include <array>
@@ -203,9 +205,12 @@ DecimalMark mark_shown(std::string_view cell)
     return shown(p, marks_of(p));
 }
 
-CellNumber read_cell_number(std::string_view cell, DecimalMark mark)
+namespace {
+
+// Any cell but the plain ones, by the whole grammar; `decimal`, where
+// given, gets the number as a plain decimal with a point.
+CellNumber read_by_grammar(std::string_view cell, DecimalMark mark, std::string* decimal)
 {
-    if (const auto plain = plain_cell(cell, mark)) return *plain;
     using Kind = CellNumber::Kind;
     Parts p;
     if (!split(cell, p)) return {Kind::not_a_number};
@@ -286,7 +291,36 @@ CellNumber read_cell_number(std::string_view cell, DecimalMark mark)
     const auto value = parse_number(std::string_view(plain, n));
     // The grammar is right: only a value past a float's range is refused.
     if (!value) return {Kind::out_of_range};
+    if (decimal != nullptr) decimal->assign(plain, n);
     return {Kind::number, *value == 0.0f ? 0.0f : *value};
+}
+
+}  // namespace
+
+CellNumber read_cell_number(std::string_view cell, DecimalMark mark)
+{
+    if (const auto plain = plain_cell(cell, mark)) return *plain;
+    return read_by_grammar(cell, mark, nullptr);
+}
+
+std::optional<double> read_cell_double(std::string_view cell, DecimalMark mark)
+{
+    std::string decimal;
+    CellNumber r;
+    if (const auto plain = plain_cell(cell, mark)) {
+        r = *plain;
+        decimal.assign(cell);
+        for (char& c : decimal) c = c == ',' ? '.' : c;
+    } else {
+        r = read_by_grammar(cell, mark, &decimal);
+    }
+    if (r.kind != CellNumber::Kind::number) return std::nullopt;
+    if (r.empty) return 0.0;
+    double value = 0.0;
+    const char* first = decimal.data() + (!decimal.empty() && decimal[0] == '+' ? 1 : 0);
+    const auto [end, fault] = std::from_chars(first, decimal.data() + decimal.size(), value);
+    if (fault != std::errc() || end != decimal.data() + decimal.size()) return std::nullopt;
+    return value == 0.0 ? 0.0 : value;
 }
 
 std::string shown_text(std::string_view text)

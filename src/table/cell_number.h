@@ -12,6 +12,7 @@
 // optional exponent. The empty cell is 0; -0 is 0.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ struct CellNumber {
 
 // The cell (UTF-8) in a table whose decimal mark is `mark`.
 CellNumber read_cell_number(std::string_view cell, DecimalMark mark);
+
+// The same cell's number in double precision, where it reads as a number:
+// what a value in another unit is converted from before it is rounded to
+// single precision.
+std::optional<double> read_cell_double(std::string_view cell, DecimalMark mark);
 
 // The decimal mark the cell shows, or `undecided` when it shows none: a
 // cell with both marks shows its last one; a mark twice groups, and the

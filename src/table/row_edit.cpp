@@ -43,6 +43,37 @@ std::string moment_text(float held, char mark)
     return best;
 }
 
+// A value held in the program's unit as a cell in another, `per_unit` of
+// the program's to one of it: the shortest decimal that, read and
+// converted as a cell is, gives the value held.
+std::string converted_text(float held, double per_unit, char mark)
+{
+    const double value = static_cast<double>(held) / per_unit;
+    auto gives_back = [&](std::string_view text) {
+        double read = 0.0;
+        const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), read);
+        return fault == std::errc() && end == text.data() + text.size() && static_cast<float>(read * per_unit) == held;
+    };
+    char digits[64];
+    std::string best(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    auto consider = [&](std::to_chars_result r) {
+        const std::string_view text(digits, static_cast<std::size_t>(r.ptr - digits));
+        if (text.size() < best.size() && gives_back(text)) best = text;
+    };
+    for (int precision = 0; precision <= 9; ++precision) consider(std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision));
+    for (int precision = 1; precision <= 17; ++precision) consider(std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision));
+    for (char& c : best) c = c == '.' ? mark : c;
+    return best;
+}
+
+// Whether a cell in another unit already says the value held, read and
+// converted.
+bool reads_converted(std::string_view text, float held, double per_unit, DecimalMark table_mark)
+{
+    const auto read = read_cell_double(text, table_mark);
+    return read && static_cast<float>(*read * per_unit) == held;
+}
+
 // Whether a cell's text already says the value held, read by the table's
 // decimal mark.
 bool reads_as(std::string_view text, float held, float when_empty, DecimalMark table_mark)
@@ -90,6 +121,14 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
         const int it = items[r - 1];
         const float held = record.get(it);
         const std::string text = text_of(column);
+        if (const Unit* unit = columns.unit(r); unit != nullptr && unit->factor != 1.0) {
+            // A column in another unit: written in it, kept where it says the value.
+            const double per_unit = unit->factor * (it == item::moment ? kgcm_per_kgm : 1.0);
+            if (!reads_converted(text, held, per_unit, table_mark)) {
+                changes.push_back({column, unambiguous(converted_text(held, per_unit, mark), table_mark)});
+            }
+            continue;
+        }
         const bool same = it == item::moment ? [&] {
             const CellNumber v = read_cell_number(text, table_mark);
             return v.kind == CellNumber::Kind::number && v.value * kgcm_per_kgm == held;

@@ -1,0 +1,69 @@
+// The units a table's columns and the program's figures may be in: each by
+// its quantity, the spellings a header may give it, and its factor to the
+// unit the program has always worked in for that quantity (kg·m, kg, cm,
+// cm², kg/cm²). The table's reader and writer, the screen and the page all
+// take units from here; the check itself stays in kg and cm.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tbeam {
+
+enum class Quantity { moment, force, length, area, stress };
+
+// The kilogram-force, exactly: 1 kg = 9.80665 N.
+inline constexpr double newtons_per_kg = 9.80665;
+
+struct Unit {
+    Quantity quantity;
+    std::string_view name;  // as the program writes it in a header
+    std::array<std::string_view, 3> spellings;
+    // What one of it is in the program's own unit of its quantity.
+    double factor;
+    bool si;  // of the SI system (kN·m, kN, N/mm²)
+};
+
+inline constexpr std::array<Unit, 14> units{{
+    {Quantity::moment, "kgm", {"kgm", "kg\xc2\xb7m", "kg m"}, 1.0, false},
+    {Quantity::moment, "tm", {"tm", "t\xc2\xb7m", "t m"}, 1000.0, false},
+    {Quantity::moment, "kNm", {"kNm", "kN\xc2\xb7m", "kN m"}, 1000.0 / newtons_per_kg, true},
+    {Quantity::force, "kg", {"kg", "", ""}, 1.0, false},
+    {Quantity::force, "t", {"t", "", ""}, 1000.0, false},
+    {Quantity::force, "kN", {"kN", "", ""}, 1000.0 / newtons_per_kg, true},
+    {Quantity::force, "N", {"N", "", ""}, 1.0 / newtons_per_kg, true},
+    {Quantity::length, "cm", {"cm", "", ""}, 1.0, false},
+    {Quantity::length, "mm", {"mm", "", ""}, 0.1, false},
+    {Quantity::length, "m", {"m", "", ""}, 100.0, false},
+    {Quantity::area, "cm2", {"cm2", "cm\xc2\xb2", "cmq"}, 1.0, false},
+    {Quantity::area, "mm2", {"mm2", "mm\xc2\xb2", "mmq"}, 0.01, false},
+    // Stresses are written, never read: kg/cm² as always, N/mm² in SI.
+    {Quantity::stress, "kg/cm2", {"kg/cm2", "", ""}, 1.0, false},
+    {Quantity::stress, "N/mm2", {"N/mm2", "", ""}, 1.0 / (newtons_per_kg / 100.0), true},
+}};
+
+// The unit of `quantity` spelt `text` (letters matched whatever their
+// case); nothing when it is none of the closed list.
+const Unit* find_unit(Quantity quantity, std::string_view text);
+// The program's own unit of a quantity, and its SI one.
+const Unit& own_unit(Quantity quantity);
+const Unit& si_unit(Quantity quantity);
+// The names a refusal lists: "kgm, tm, kNm".
+std::string unit_names(Quantity quantity);
+
+// A header's cell read as a column's name and its unit in square brackets
+// ("Mf [kNm]", "T[kN]"): the name before the brackets, trimmed, and what
+// is inside them; no unit where the cell does not end so.
+struct NamedUnit {
+    std::string name;
+    std::optional<std::string> unit;
+};
+NamedUnit split_unit(std::string_view cell);
+
+// The systems the program writes its figures in.
+enum class UnitSystem { kg, si };
+
+}  // namespace tbeam
