@@ -557,7 +557,8 @@ TEST_F(BatchTest, ATableInOtherUnitsGivesTheFiguresOfItsTwinInTheProgramsOwn)
                                                 "T1;2,941995;8,825985;180;20;100;400;40;100;300;4,5\n"
                                                 "T2;-12,2632158250;19,6133;360;30;300;1000;50;462;1206;6\n");
     const Outcome a = run({"--batch", own});
-    const Outcome b = run({"--batch", other});
+    // Results in kg as the other's twin: its moments in kN*m would ask SI.
+    const Outcome b = run({"--batch", other, "--unita", "kg"});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     const auto rows_a = lines(a.out), rows_b = lines(b.out);
@@ -578,6 +579,76 @@ TEST_F(BatchTest, ATableInOtherUnitsGivesTheFiguresOfItsTwinInTheProgramsOwn)
     const Outcome t = run({"--batch", tons});
     ASSERT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(results(lines(t.out)[1]), results(rows_a[1]));
+}
+
+// Results in SI: where the moments are in kN*m, or asked for; each result
+// column named with its unit, its figure converted from kg/cm2 by the
+// kilogram-force (1 kg/cm2 = 0.0980665 N/mm2); X stays in cm.
+TEST_F(BatchTest, ResultsInSiAreNamedWithTheirUnitsAndConverted)
+{
+    const std::string si_inputs = "TRAVE;Mf [kNm];T [kN];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]\n"
+                                  "T1;2,941995;8,825985;18;2;10;40;4;1;3\n";
+    const std::string kg_inputs = semicolons + "T1;300;900;18;2;10;40;4;1;3\n";
+    const std::string names = "X [cm];SIGMA cls [N/mm2];Tau cls [N/mm2];SIGMA Af' [N/mm2];SIGMA Af [N/mm2];Tau z=I/Sn [N/mm2];NOTE";
+    for (const auto& [table, args] : {std::pair{si_inputs, std::vector<std::string>{}}, std::pair{kg_inputs, std::vector<std::string>{"--unita", "SI"}},
+                                      std::pair{kg_inputs, std::vector<std::string>{"--unita", "si"}}}) {
+        const std::string path = file("s.csv", table);
+        std::vector<std::string> argv{"--batch", path};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const Outcome r = run(argv);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = lines(r.out);
+        EXPECT_TRUE(rows[0].ends_with(names)) << rows[0];
+        // The typical case's stresses, worked in kg/cm2 (16.74599, 5.0578933,
+        // -155.27742, 612.02203, 5.508197) and converted by hand.
+        std::vector<std::string> cells;
+        for (std::size_t at = 0, next; (next = rows[1].find(';', at)) != std::string::npos; at = next + 1) cells.push_back(rows[1].substr(at, next - at));
+        ASSERT_GE(cells.size(), 16u) << rows[1];
+        auto number = [](std::string cell) {
+            for (char& c : cell) c = c == ',' ? '.' : c;
+            return std::stod(cell);
+        };
+        EXPECT_NEAR(number(cells[10]), 5.2379, 1e-4) << "X in cm";
+        EXPECT_NEAR(number(cells[11]), 1.6422207, 1e-6);
+        EXPECT_NEAR(number(cells[12]), 0.49600989, 1e-7);
+        EXPECT_NEAR(number(cells[13]), -15.227513, 1e-5);
+        EXPECT_NEAR(number(cells[14]), 60.01886, 1e-4);
+        EXPECT_NEAR(number(cells[15]), 0.5401696, 1e-6);
+
+        // Read again: the same bytes, in SI as it is.
+        const std::string again = file("again.csv", r.out);
+        const Outcome second = run({"--batch", again});
+        EXPECT_EQ(second.out, r.out);
+        // Asked in kg, against SI result columns: refused, nothing written.
+        const Outcome refused = run({"--batch", again, "--unita", "kg"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, "tbeam: --unita kg e colonne dei risultati in SI\n");
+        EXPECT_EQ(refused.out, "");
+    }
+    // A table of kg results asked in SI: refused the same way.
+    const Outcome kg_results = run({"--batch", file("k.csv", kg_inputs)});
+    const Outcome refused = run({"--batch", file("k2.csv", kg_results.out), "--unita", "SI"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "tbeam: --unita SI e colonne dei risultati in kg\n");
+    const Outcome wrong = run({"--batch", file("k3.csv", kg_inputs), "--unita", "MKS"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.err.starts_with("tbeam: --unita: 'MKS' non prevista (kg, SI)\n")) << wrong.err;
+}
+
+// The verification's limits in SI too: TA with Rck 250 allows 85 kg/cm2
+// in the concrete, 8.335652 N/mm2.
+TEST_F(BatchTest, TheVerificationsLimitsAreWrittenInTheResultsUnits)
+{
+    const Outcome r = run({"--batch", file("v.csv", semicolons + "T1;300;900;18;2;10;40;4;1;3\n"), "--unita", "SI", "--verifica", "TA",
+                           "--cls", "Rck250", "--acciaio", "FeB44k"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(r.out);
+    EXPECT_NE(rows[0].find(";VERIFICA APPLICATA;SIGMA cls lim [N/mm2];SIGMA Af lim [N/mm2];Tau c0 [N/mm2];Tau c1 [N/mm2];UTILIZZO;ESITO;"),
+              std::string::npos)
+        << rows[0];
+    EXPECT_NE(rows[1].find(";TA Rck250 FeB44k;8,335652;"), std::string::npos) << rows[1];
+    EXPECT_EQ(run({"--batch", file("v2.csv", r.out), "--verifica", "TA", "--cls", "Rck250", "--acciaio", "FeB44k"}).out, r.out)
+        << "read again, the same bytes";
 }
 
 TEST_F(BatchTest, AHeaderTypedWithTypographicApostrophesIsRead)
@@ -1042,8 +1113,9 @@ TEST_P(BatchUsage, IsAUsageError)
 {
     const Outcome r = run(GetParam().args);
     EXPECT_EQ(r.status, 2);
-    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO] [VERIFICA]\n"
-                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [VERIFICA]\n"
+    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [VERIFICA]\n"
+                              "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [--unita kg|SI]\n"
+                              "           [VERIFICA]\n"
                               "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO\n"
                               "     tbeam --help | --version\n";
     const std::string first = GetParam().named == "--batch" && GetParam().args.size() == 1 ? "tbeam: manca la TABELLA dopo --batch\n"

@@ -76,6 +76,23 @@ TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
     }
 }
 
+// The units of the results, with every form: kg or SI, whatever the case
+// of their letters; anything else a usage error that lists them.
+TEST(CommandLine, TheUnitsAreKgOrSi)
+{
+    for (const std::vector<std::string_view>& args : {std::vector<std::string_view>{"--unita", "SI"},
+                                                      std::vector<std::string_view>{"travi.csv", "--unita", "kg"},
+                                                      std::vector<std::string_view>{"--batch", "t.csv", "--unita", "si", "-o", "r.csv"}}) {
+        const auto parsed = parse_command_line(args);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << args.back();
+        EXPECT_EQ(std::get<CommandLine>(parsed).units, std::string(args[args[0] == "--batch" ? 3 : args.size() - 1]));
+    }
+    UsageError mks;
+    mks.reason = "--unita: 'MKS' non prevista (kg, SI)";
+    EXPECT_EQ(parse_command_line({"--unita", "MKS"}), (std::variant<CommandLine, UsageError>(mks)));
+    EXPECT_EQ(parse_command_line({"--unita"}), (std::variant<CommandLine, UsageError>(UsageError{"--unita"})));
+}
+
 // The verification's options, with every form; a name not known, a method
 // without what it needs, TA with a steel the DM of 1992 does not know:
 // usage errors that say why and what is taken.

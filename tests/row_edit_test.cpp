@@ -162,6 +162,22 @@ TEST(RowEditUnits, AChangedCaseIsWrittenInEachColumnsUnit)
     EXPECT_EQ(again, out);
 }
 
+// A new table made in SI: every quantity's column headed with its unit,
+// the case's moment and shear written in kN*m and kN, the results in
+// N/mm2; read again, the same bytes.
+TEST(RowEditUnits, ANewTableInSiIsHeadedInSi)
+{
+    const CaseRecord record = typical();
+    std::string out, error;
+    ASSERT_TRUE(edit_table("", record, check(record), [&](std::string_view piece) { out += piece; }, error, {}, UnitSystem::si)) << error;
+    EXPECT_EQ(out, "TRAVE;Mf [kNm];T [kN];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2];n;TITOLO;X [cm];SIGMA cls [N/mm2];"
+                   "Tau cls [N/mm2];SIGMA Af' [N/mm2];SIGMA Af [N/mm2];Tau z=I/Sn [N/mm2];NOTE\r\n"
+                   "T1;2,941995;8,825985;18;2;10;40;4;1;3;;;5,2379;1,6422207;0,4960099;-15,227513;60,01886;0,5401696;\r\n");
+    std::string again;
+    ASSERT_TRUE(edit_table(out, record, check(record), [&](std::string_view piece) { again += piece; }, error, {}, UnitSystem::si)) << error;
+    EXPECT_EQ(again, out);
+}
+
 // A negative moment kept by the interactive program: its NOTE says how it
 // was checked, and a positive one kept later empties it again.
 TEST(RowEditNote, ANegativeMomentSaysHowItWasChecked)

@@ -499,6 +499,29 @@ TEST_F(TableSession, AByteOrderMarkTableKeepsItsMarkAndItsOtherRows)
     EXPECT_TRUE(after[5].starts_with("T3;primo;\"1,5\";900;18;2;10;60;4;1;3;10;;")) << after[5];
 }
 
+// Asked in SI, a table made new is headed in SI; asked in kg, a table of
+// SI results is refused before the screen is taken.
+TEST_F(TableSession, UnitsAskedForMakeANewTableInThemAndMustAgreeWithItsResults)
+{
+    auto term = std::make_unique<PtySession>(TBEAM_BINARY, 25, 80, std::vector<std::string>{},
+                                             std::vector<std::string>{table.string(), "--unita", "SI"});
+    ASSERT_TRUE(term->wait_for_text(23, " IDENTIFICAZIONE"));
+    term->type_lines({"T9", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    wait_for_menu(*term);
+    term->type_lines({"13"});
+    ASSERT_EQ(term->wait_exit(), 0);
+    const auto lines = crlf_lines(contents(table));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("TRAVE;Mf [kNm];T [kN];h [cm];")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("T9;2,941995;8,825985;18;2;10;40;4;1;3;;;5,2379;1,6422207;")) << lines[1];
+
+    FILE* run = popen((std::string(TBEAM_BINARY) + " " + table.string() + " --unita kg </dev/null 2>&1").c_str(), "r");
+    char buffer[1024] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, run);
+    EXPECT_EQ(WEXITSTATUS(pclose(run)), 2);
+    EXPECT_TRUE(std::string(buffer, n).starts_with("tbeam: --unita kg e colonne dei risultati in SI\nUso: tbeam")) << buffer;
+}
+
 // Killed at any moment of a run of saves: the table is the old one or a
 // new one, whole, never a mix.
 TEST_F(TableSession, AKillInTheMiddleOfSavesLeavesAWholeTable)

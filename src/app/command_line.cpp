@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "analysis/verification.h"
+#include "format/units.h"
 
 #include <array>
 
@@ -27,6 +28,7 @@ constexpr std::array options{
     Option{"--verifica", true, true, true, &CommandLine::method},
     Option{"--cls", true, true, true, &CommandLine::concrete},
     Option{"--acciaio", true, true, true, &CommandLine::steel},
+    Option{"--unita", true, true, true, &CommandLine::units},
 };
 
 // A verification the command line asks for, as the tables judge one: a
@@ -61,6 +63,11 @@ std::variant<CommandLine, UsageError> with_options(CommandLine line, const std::
         }
         seen[which] = true;
         line.*options[which].value = std::string(args[++i]);
+    }
+    if (!line.units.empty() && !system_named(line.units)) {
+        UsageError wrong;
+        wrong.reason = "--unita: '" + line.units + "' non prevista (kg, SI)";
+        return wrong;
     }
     return checked_verification(line);
 }

@@ -1,8 +1,9 @@
 // The program's command line: its forms and their options, from one table.
 //
-//     tbeam [--intestazione TEXT] [V]             the screen alone
-//     tbeam TABLE [--intestazione TEXT] [V]       the screen, the cases kept in TABLE
-//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET] [--intestazione TEXT] [V]
+//     tbeam [--intestazione TEXT] [--unita U] [V]       the screen alone
+//     tbeam TABLE [--intestazione TEXT] [--unita U] [V] the screen, the cases kept in TABLE
+//     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET] [--intestazione TEXT] [--unita U] [V]
+//     U: kg or SI, the units results are written in
 //     V: --verifica METHOD --cls CONCRETE --acciaio STEEL, judged as the
 //        analysis layer's verification judges them
 //     tbeam --help | --version
@@ -33,6 +34,8 @@ struct CommandLine {
     std::string method;
     std::string concrete;
     std::string steel;
+    // --unita kg|SI: the units results are written in; none asked when empty.
+    std::string units;
     bool operator==(const CommandLine&) const = default;
 };
 
@@ -49,8 +52,9 @@ struct UsageError {
 
 // The forms, as --help and every usage message show them.
 inline constexpr const char* usage_lines =
-    "Uso: tbeam [TABELLA] [--intestazione TESTO] [VERIFICA]\n"
-    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [VERIFICA]\n"
+    "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [VERIFICA]\n"
+    "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [--unita kg|SI]\n"
+    "           [VERIFICA]\n"
     "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO\n"
     "     tbeam --help | --version\n";
 

@@ -33,7 +33,7 @@ constexpr const char* help_body =
     "Verifica a flessione retta e taglio di una sezione di trave a T in cemento\n"
     "armato (tensioni ammissibili, coefficiente di omogeneizzazione n = 15).\n"
     "Si usa dalla tastiera, in un terminale di almeno 80 colonne e 24 righe.\n"
-    "Unita': kg e cm; il momento si scrive in kgm.\n"
+    "Unita': kg e cm (o SI con --unita SI); il momento si scrive in kgm.\n"
     "Nel menu: il numero della grandezza da cambiare, 11 stampa, 12 nuovo caso,\n"
     "13 uscita. La stampa va alla stampante predefinita di CUPS: una coda grezza\n"
     "(stampante ad aghi) riceve i codici Epson, ogni altra coda una pagina PDF.\n"
@@ -51,6 +51,10 @@ constexpr const char* help_body =
     "                 la pagina di ogni caso verificato.\n"
     "--intestazione TESTO  in cima a ogni pagina stampata e del fascicolo\n"
     "                 (l'edificio, il progettista): con ogni forma.\n"
+    "--unita kg|SI    le unita' dei risultati: kg, kgm e kg/cm2, oppure kN, kNm e\n"
+    "                 N/mm2 (le lunghezze in cm); senza, come dicono le colonne\n"
+    "                 della tabella (Mf [kNm]: SI). Colonne con unita': Mf [kNm],\n"
+    "                 T [kN], h [mm], Af [mm2]...; 1 kg = 9,80665 N.\n"
     "--verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO  giudica i\n"
     "                 valori: limiti, utilizzo ed esito (man tbeam, METODO);\n"
     "                 le colonne VERIFICA, CLS, ACCIAIO di una riga vincono.\n"
@@ -103,7 +107,8 @@ int main(int argc, char** argv)
     case tbeam::app::Form::help: return answer(std::string(tbeam::app::usage_lines) + help_body);
     case tbeam::app::Form::version: return answer(std::string("tbeam ") + tbeam::version + "\n");
     case tbeam::app::Form::batch: {
-        const tbeam::BatchOptions options{line.table, line.output, line.booklet, line.heading, {line.method, line.concrete, line.steel}};
+        const tbeam::BatchOptions options{line.table,   line.output, line.booklet, line.heading, {line.method, line.concrete, line.steel},
+                                          tbeam::system_named(line.units)};
         if (std::string clash = tbeam::clashing_files(options); !clash.empty()) {
             tbeam::app::UsageError wrong;
             wrong.reason = std::move(clash);
@@ -127,6 +132,12 @@ int main(int argc, char** argv)
             return 1;
         }
         table->set_verification({line.method, line.concrete, line.steel});
+        std::string conflict;
+        if (!table->choose_units(tbeam::system_named(line.units), conflict)) {
+            tbeam::app::UsageError wrong;
+            wrong.reason = conflict;
+            return usage_error(wrong);
+        }
     }
 
     // The keyboard's character set; numbers are read and written with the

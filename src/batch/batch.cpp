@@ -110,6 +110,16 @@ public:
         if (!columns) return fail(options_.table, missing);
         table::Dialect dialect = reader.dialect();
         if (mark != table::DecimalMark::undecided) dialect.decimal = table::mark_char(mark);
+        std::string conflict;
+        const auto units = results_system(options_.units, columns->result_system(), columns->unit(1), conflict);
+        if (!units) {
+            // The command line against the table: nothing written.
+            std::fprintf(errors_, "tbeam: %s\n", conflict.c_str());
+            output_.abandon();
+            booklet_file_.abandon();
+            return 2;
+        }
+        dialect.units = *units;
 
         // A verification asked on the command line or by the table's own
         // columns adds its columns; without one every byte is as before.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "analysis/verification.h"
+#include "format/units.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace tbeam {
@@ -16,6 +18,7 @@ struct BatchOptions {
     std::string booklet;        // none when empty
     std::string heading;        // the job's, on every page of the booklet; none when empty
     VerificationRequest verification;  // the run's; a row's own cells win
+    std::optional<UnitSystem> units;   // asked for; else as the table's columns say
 };
 
 // Why the files named cannot go together, in the words of a usage message
@@ -28,7 +31,8 @@ std::string clashing_files(const BatchOptions& options);
 
 // Messages go to `errors`, one line each ("tbeam: FILE:LINE: ..."). The
 // exit status: 0 when every row was checked, 1 when a row was refused or a
-// file could not be read or written.
+// file could not be read or written, 2 when the units asked for are not
+// those of the table's result columns.
 int run_batch(const BatchOptions& options, std::FILE* errors);
 
 }  // namespace tbeam

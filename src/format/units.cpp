@@ -60,6 +60,26 @@ std::string unit_names(Quantity quantity)
     return names;
 }
 
+std::optional<UnitSystem> results_system(std::optional<UnitSystem> asked, std::optional<UnitSystem> result_columns,
+                                         const Unit* moment_unit, std::string& conflict)
+{
+    if (asked && result_columns && *asked != *result_columns) {
+        conflict = std::string("--unita ") + (*asked == UnitSystem::si ? "SI" : "kg") + " e colonne dei risultati in "
+                   + (*result_columns == UnitSystem::si ? "SI" : "kg");
+        return std::nullopt;
+    }
+    if (asked) return asked;
+    if (result_columns) return result_columns;
+    return moment_unit != nullptr && moment_unit->si ? UnitSystem::si : UnitSystem::kg;
+}
+
+std::optional<UnitSystem> system_named(std::string_view name)
+{
+    if (same_letters(name, "kg")) return UnitSystem::kg;
+    if (same_letters(name, "SI")) return UnitSystem::si;
+    return std::nullopt;
+}
+
 NamedUnit split_unit(std::string_view cell)
 {
     const std::string_view text = trimmed(cell);

@@ -66,4 +66,28 @@ NamedUnit split_unit(std::string_view cell);
 // The systems the program writes its figures in.
 enum class UnitSystem { kg, si };
 
+// A figure the check gives in the program's unit of `quantity`, in the unit
+// `system` writes it in: converted in double, rounded once; in kg as it is.
+inline float in_system(float value, Quantity quantity, UnitSystem system)
+{
+    if (system == UnitSystem::kg) return value;
+    const Unit& unit = si_unit(quantity);
+    return unit.factor == 1.0 ? value : static_cast<float>(static_cast<double>(value) / unit.factor);
+}
+// The unit `system` writes a quantity in.
+inline const Unit& unit_in(Quantity quantity, UnitSystem system)
+{
+    return system == UnitSystem::si ? si_unit(quantity) : own_unit(quantity);
+}
+
+// The system results are written in: the one asked for, else the one the
+// table's result columns are in, else SI where its moments are in kN·m,
+// else kg. `conflict` says so, and the system is none, where the one asked
+// for is not that of the table's result columns ("--unita kg e colonne
+// dei risultati in SI").
+std::optional<UnitSystem> results_system(std::optional<UnitSystem> asked, std::optional<UnitSystem> result_columns,
+                                         const Unit* moment_unit, std::string& conflict);
+// "kg" or "SI", as the option takes it, whatever the case of its letters.
+std::optional<UnitSystem> system_named(std::string_view name);
+
 }  // namespace tbeam

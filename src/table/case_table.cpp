@@ -480,10 +480,10 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
 namespace {
 
 // The figures of the result columns, in their order; the note follows them.
-std::array<float, result_table.size()> result_figures(const StressResults& r)
+std::array<float, result_table.size()> result_figures(const StressResults& r, UnitSystem units)
 {
     std::array<float, result_table.size()> figures{};
-    for (std::size_t i = 0; i < result_table.size(); ++i) figures[i] = r.*result_table[i].value;
+    for (std::size_t i = 0; i < result_table.size(); ++i) figures[i] = in_system(r.*result_table[i].value, *result_quantity(i), units);
     return figures;
 }
 
@@ -494,7 +494,7 @@ namespace {
 // Verification column k (of result_columns) of a judged case, into `out`:
 // a figure not judged is left empty, a utilisation that cannot be
 // computed is n.d. as any figure.
-void append_verification(std::string& out, std::size_t k, const Assessment& a, char mark)
+void append_verification(std::string& out, std::size_t k, const Assessment& a, char mark, UnitSystem units)
 {
     if (!a.judgement) return;
     const Judgement& j = *a.judgement;
@@ -505,22 +505,22 @@ void append_verification(std::string& out, std::size_t k, const Assessment& a, c
     default: break;
     }
     const float limits[] = {j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
-    const float limit = limits[k - first_verification_column - 1];
+    const float limit = in_system(limits[k - first_verification_column - 1], Quantity::stress, units);
     if (is_valid(limit)) append_shortest(out, limit, mark);
 }
 
 }  // namespace
 
 std::array<std::string, result_columns.size()> result_cells(const StressResults* r, const Assessment* assessment,
-                                                            const std::string& note, char decimal_mark)
+                                                            const std::string& note, char decimal_mark, UnitSystem units)
 {
     std::array<std::string, result_columns.size()> cells;
     if (r != nullptr) {
-        const auto figures = result_figures(*r);
+        const auto figures = result_figures(*r, units);
         for (std::size_t i = 0; i < figures.size(); ++i) append_shortest(cells[i], figures[i], decimal_mark);
         if (assessment != nullptr) {
             for (std::size_t k = first_verification_column; k < result_columns.size() - 1; ++k) {
-                append_verification(cells[k], k, *assessment, decimal_mark);
+                append_verification(cells[k], k, *assessment, decimal_mark, units);
             }
         }
     }
@@ -593,28 +593,36 @@ void build_row(const Columns& columns, const Record& row, const Dialect& dialect
 
 }  // namespace
 
+std::string result_column_name(std::size_t k, UnitSystem units)
+{
+    std::string name(result_columns[k]);
+    if (const auto q = result_quantity(k); q && units == UnitSystem::si) name += " [" + std::string(si_unit(*q).name) + "]";
+    return name;
+}
+
 void output_header(const Columns& columns, const Record& header, const Dialect& dialect, bool with_verification, std::string& out)
 {
     build_row(columns, header, dialect, out, true, with_verification,
-              [&](std::string& o, std::size_t k) { append_cell(o, result_columns[k], dialect.delimiter); });
+              [&](std::string& o, std::size_t k) { append_cell(o, result_column_name(k, dialect.units), dialect.delimiter); });
 }
 
-const std::string& SteadyCells::cell(std::size_t k, const Assessment& a, char mark, char delimiter)
+const std::string& SteadyCells::cell(std::size_t k, const Assessment& a, char mark, char delimiter, UnitSystem units)
 {
     const Judgement& j = *a.judgement;
     const std::array<float, 4> limits{j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
     // NaN (a limit a method does not have) compared by its bits.
-    const bool same = made_ && mark == mark_ && delimiter == delimiter_ && a.applied == applied_
+    const bool same = made_ && mark == mark_ && delimiter == delimiter_ && units == units_ && a.applied == applied_
                       && std::memcmp(limits.data(), limits_.data(), sizeof limits) == 0;
     if (!same) {
         applied_ = a.applied;
         limits_ = limits;
         mark_ = mark;
         delimiter_ = delimiter;
+        units_ = units;
         made_ = true;
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             std::string text;
-            append_verification(text, first_verification_column + i, a, mark);
+            append_verification(text, first_verification_column + i, a, mark, units);
             cells_[i].clear();
             append_cell(cells_[i], text, delimiter);
         }
@@ -628,7 +636,7 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
     const char delimiter = dialect.delimiter;
     const char mark = dialect.decimal_mark();
     std::array<float, result_table.size()> figures{};
-    if (results != nullptr) figures = result_figures(*results);
+    if (results != nullptr) figures = result_figures(*results, dialect.units);
     build_row(columns, row, dialect, out, false, with_verification, [&](std::string& o, std::size_t k) {
         if (k == result_columns.size() - 1) {
             append_cell(o, note, delimiter);
@@ -638,11 +646,11 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
         if (is_verification_column(k)) {
             if (assessment == nullptr) return;
             if (steady != nullptr && assessment->judgement && SteadyCells::holds(k)) {
-                o += steady->cell(k, *assessment, mark, delimiter);
+                o += steady->cell(k, *assessment, mark, delimiter, dialect.units);
                 return;
             }
             std::string cell;
-            append_verification(cell, k, *assessment, mark);
+            append_verification(cell, k, *assessment, mark, dialect.units);
             append_cell(o, cell, delimiter);
             return;
         }

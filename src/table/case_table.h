@@ -180,7 +180,11 @@ std::FILE* read_start(std::FILE* in, std::string& start);
 // decimal mark; the verification's (empty without one); the note. A row
 // not checked has only its note.
 std::array<std::string, result_columns.size()> result_cells(const StressResults* results, const Assessment* assessment,
-                                                            const std::string& note, char decimal_mark);
+                                                            const std::string& note, char decimal_mark,
+                                                            UnitSystem units = UnitSystem::kg);
+// Result column k's name as `units` writes it: with its unit in SI
+// ("SIGMA cls [N/mm2]"), as always in kg.
+std::string result_column_name(std::size_t k, UnitSystem units);
 
 // The header as the results table has it: the input's cells, then the
 // result columns it lacks (the verification's only `with_verification`).
@@ -192,7 +196,7 @@ class SteadyCells {
 public:
     // Verification column k (of result_columns, the applied method or a
     // limit) of `a`, quoted as the row needs.
-    const std::string& cell(std::size_t k, const Assessment& a, char mark, char delimiter);
+    const std::string& cell(std::size_t k, const Assessment& a, char mark, char delimiter, UnitSystem units);
     static bool holds(std::size_t k) { return k >= first_verification_column && k < first_verification_column + 5; }
 
 private:
@@ -200,6 +204,7 @@ private:
     std::array<float, 4> limits_{};
     char mark_ = 0;
     char delimiter_ = 0;
+    UnitSystem units_ = UnitSystem::kg;
     bool made_ = false;
     std::array<std::string, 5> cells_;
 };

@@ -5,6 +5,7 @@
 // any length streams through.
 #pragma once
 
+#include "format/units.h"
 #include "format/windows_1252.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct Dialect {
     bool byte_order_mark = false;
     // The decimal mark the table's own numbers show, once known; 0 before.
     char decimal = 0;
+    // The units results are written in.
+    UnitSystem units = UnitSystem::kg;
     // Numbers written with the table's own mark; where the table shows
     // none, with a decimal comma where the cells are split by ';'.
     char decimal_mark() const { return decimal != 0 ? decimal : delimiter == ';' ? ',' : '.'; }

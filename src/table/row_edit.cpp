@@ -103,7 +103,7 @@ struct Change {
 std::vector<Change> changes_for(const Columns& columns, const Record* row, const CaseRecord& record, const StressResults& results,
                                 const Assessment& assessment, const std::vector<std::pair<std::size_t, std::size_t>>& results_at,
                                 std::optional<std::size_t> n_column, std::optional<std::size_t> title_at, DecimalMark table_mark,
-                                char mark)
+                                char mark, UnitSystem units)
 {
     std::vector<Change> changes;
     // A column the table gains is empty in every row: what a long row has
@@ -147,7 +147,7 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
     if (title_at && text_of(*title_at) != record.print_title()) changes.push_back({*title_at, record.print_title()});
     // A verification that cannot be applied says why, in place of the remark.
     const std::string note = assessment.reason.empty() ? std::string(bending_remark(record)) : assessment.reason;
-    const auto cells = result_cells(&results, &assessment, note, mark);
+    const auto cells = result_cells(&results, &assessment, note, mark, units);
     for (const auto& [k, column] : results_at) changes.push_back({column, cells[k]});
     return changes;
 }
@@ -158,35 +158,31 @@ struct Layout {
     std::optional<std::size_t> n_column;
     std::optional<std::size_t> title_at;
     std::vector<std::pair<std::size_t, std::size_t>> results_at;  // result column k (of result_columns), its cell
-    std::vector<std::string_view> added;  // the names of the columns gained
-    std::size_t width = 0;                // the header's cells and those
+    std::vector<std::string> added;  // the names of the columns gained
+    std::size_t width = 0;           // the header's cells and those
 
-    Layout(const Record& header, const Columns& columns, const CaseRecord& record, bool with_verification)
+    Layout(const Columns& columns, const CaseRecord& record, bool with_verification, UnitSystem units)
     {
         std::size_t next = columns.count();
         n_column = columns.modular_ratio();
         if (!n_column) {
             n_column = next++;
-            added.push_back(modular_ratio_column);
+            added.emplace_back(modular_ratio_column);
         }
         // TITOLO only once there is a title to keep.
         title_at = columns.title();
         if (!title_at && !record.print_title().empty()) {
             title_at = next++;
-            added.push_back(title_column);
+            added.emplace_back(title_column);
         }
         for (std::size_t k = 0; k < result_columns.size(); ++k) {
-            const std::string_view name = result_columns[k];
-            std::optional<std::size_t> at;
-            for (std::size_t i = 0; i < header.size(); ++i) {
-                if (header.text(i) == name) at = i;
-            }
+            std::optional<std::size_t> at = columns.result_column(k);
             // The verification's columns only where one is asked, or where
             // the table has them already.
             if (!at && is_verification_column(k) && !with_verification) continue;
             if (!at) {
                 at = next++;
-                added.push_back(name);
+                added.push_back(result_column_name(k, units));
             }
             results_at.emplace_back(k, *at);
         }
@@ -226,33 +222,44 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
                    const VerificationRequest& run, std::string& text)
 {
     const Columns& columns = head.columns;
-    const Layout layout(head.header, columns, record, !run.method.empty() || columns.asks_verification());
+    const Layout layout(columns, record, !run.method.empty() || columns.asks_verification(), head.dialect.units);
     if (!layout.added.empty()) return false;
     const Assessment assessment = assess(merged(record.verification(), run), results);
     const auto changes = changes_for(columns, row, record, results, assessment, layout.results_at, layout.n_column, layout.title_at,
-                                     head.mark, head.dialect.decimal_mark());
+                                     head.mark, head.dialect.decimal_mark(), head.dialect.units);
     text = case_row(columns, layout, row, changes, head.dialect.delimiter);
     return true;
 }
 
-std::string new_table_header(bool with_verification)
+std::string new_table_header(bool with_verification, UnitSystem units)
 {
     std::string header;
     auto add = [&](std::string_view name) {
         if (!header.empty()) header += ';';
         header += name;
     };
-    for (const std::string_view name : required_columns) add(name);
+    // In SI every quantity's column says its unit; in kg none does.
+    constexpr std::array<Quantity, required_columns.size() - 1> quantities{
+        Quantity::moment, Quantity::force, Quantity::length, Quantity::length, Quantity::length,
+        Quantity::length, Quantity::length, Quantity::area,   Quantity::area};
+    add(required_columns[0]);
+    for (std::size_t r = 1; r < required_columns.size(); ++r) {
+        if (units == UnitSystem::si) {
+            add(std::string(required_columns[r]) + " [" + std::string(si_unit(quantities[r - 1]).name) + "]");
+        } else {
+            add(required_columns[r]);
+        }
+    }
     add(modular_ratio_column);
     add(title_column);
     for (std::size_t k = 0; k < result_columns.size(); ++k) {
-        if (with_verification || !is_verification_column(k)) add(result_columns[k]);
+        if (with_verification || !is_verification_column(k)) add(result_column_name(k, units));
     }
     return header;
 }
 
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
-                std::string& error, const VerificationRequest& run)
+                std::string& error, const VerificationRequest& run, UnitSystem units)
 {
     std::FILE* in = bytes.empty() ? nullptr : ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     Reader reader(in != nullptr ? in : stdin, std::size_t{1} << 16);
@@ -265,8 +272,8 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             return false;
         }
         // No table yet: the case in a new one.
-        const std::string made = new_table_header(!run.method.empty()) + "\r\n";
-        return edit_table(made, record, results, out, error, run);
+        const std::string made = new_table_header(!run.method.empty(), units) + "\r\n";
+        return edit_table(made, record, results, out, error, run, units);
     }
     std::string missing;
     const auto columns = Columns::of(header, missing);
@@ -286,8 +293,9 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     const DecimalMark table_mark = census.mark;
     Dialect dialect = reader.dialect();
     if (table_mark != DecimalMark::undecided) dialect.decimal = mark_char(table_mark);
+    dialect.units = units;
     const char delimiter = dialect.delimiter;
-    const Layout layout(header, *columns, record, !run.method.empty() || columns->asks_verification());
+    const Layout layout(*columns, record, !run.method.empty() || columns->asks_verification(), units);
     const Assessment assessment = assess(merged(record.verification(), run), results);
     const std::size_t trave = columns->required(0);
     const std::string delimiters_gained(layout.added.size(), delimiter);
@@ -300,7 +308,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
         at = end;
     };
     copy_to(static_cast<std::size_t>(header.end_offset()));
-    for (std::string_view name : layout.added) {
+    for (const std::string& name : layout.added) {
         std::string cell(1, delimiter);
         append_cell(cell, name, delimiter);
         out(cell);
@@ -314,7 +322,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             found = true;
             copy_to(static_cast<std::size_t>(row.offset));
             const auto changes = changes_for(*columns, &row, record, results, assessment, layout.results_at, layout.n_column,
-                                             layout.title_at, table_mark, dialect.decimal_mark());
+                                             layout.title_at, table_mark, dialect.decimal_mark(), units);
             out(case_row(*columns, layout, &row, changes, delimiter));
             at = static_cast<std::size_t>(row.end_offset());
         } else if (!layout.added.empty()) {
@@ -340,7 +348,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     if (!found) {
         if (!ends_a_line(bytes)) out(dialect.line_end);
         const auto changes = changes_for(*columns, nullptr, record, results, assessment, layout.results_at, layout.n_column,
-                                         layout.title_at, table_mark, dialect.decimal_mark());
+                                         layout.title_at, table_mark, dialect.decimal_mark(), units);
         out(case_row(*columns, layout, nullptr, changes, delimiter) + dialect.line_end);
     }
     return true;

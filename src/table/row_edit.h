@@ -27,8 +27,10 @@ using Output = std::function<void(std::string_view)>;
 // `run` is the verification the program was started with: the case's own
 // row names win over it; with one (or the table's own VERIFICA, CLS or
 // ACCIAIO) the verification's result columns are written too.
+// `units`: the system the results are written in (and a new table's
+// columns headed in).
 bool edit_table(std::string_view bytes, const CaseRecord& record, const StressResults& results, const Output& out,
-                std::string& error, const VerificationRequest& run = {});
+                std::string& error, const VerificationRequest& run = {}, UnitSystem units = UnitSystem::kg);
 
 // The case's row alone, in a table of that head whose row of the case is
 // `row` (none: a new row), as `edit_table` writes it: false when the
@@ -39,6 +41,6 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
 // The header of a table the program makes, what an Italian spreadsheet
 // opens with a double click: the required columns, n, TITOLO, the results
 // (the verification's too, `with_verification`).
-std::string new_table_header(bool with_verification = false);
+std::string new_table_header(bool with_verification = false, UnitSystem units = UnitSystem::kg);
 
 }  // namespace tbeam::table

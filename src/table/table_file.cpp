@@ -102,6 +102,27 @@ Found TableFile::find_case(const std::string& identifier, std::optional<Columns>
     return find_row(target_.path, identifier, columns, row, mark);
 }
 
+bool TableFile::choose_units(std::optional<UnitSystem> asked, std::string& conflict)
+{
+    std::optional<UnitSystem> columns_system;
+    const Unit* moment = nullptr;
+    if (index_.usable()) {
+        columns_system = index_.head().columns.result_system();
+        moment = index_.head().columns.unit(1);
+    }
+    const auto units = results_system(asked, columns_system, moment, conflict);
+    if (!units) return false;
+    units_ = *units;
+    index_.set_units(units_);
+    return true;
+}
+
+void TableFile::reindex()
+{
+    if (!index_table(target_.path, index_)) index_.forget();
+    index_.set_units(units_);
+}
+
 CaseStore::Lookup TableFile::look_up(const std::string& identifier)
 {
     // A row there is a case there, readable or not.
@@ -234,7 +255,7 @@ TableFile::InPlace TableFile::save_in_place(const CaseRecord& record, const Stre
         if (span) before.count_row(head.columns, row, decoded);
         const bool decides = decides_mark(made.offset + new_size, static_cast<std::uint64_t>(file.committed().size));
         if (decides && (now.counted > 0) != (before.counted > 0)) {
-            if (!index_table(target_.path, index_)) index_.forget();
+            reindex();
         }
     }
     return InPlace::done;
@@ -284,11 +305,11 @@ CaseStore::Saving TableFile::save(const CaseRecord& record, const StressResults&
         if (!read_whole(target_.path, bytes, identity, error)) return failed(error);
         commit::CommittedFile file(calls_);
         ChangedBytes out(bytes, file, target_);
-        const bool edited = edit_table(bytes, record, results, [&out](std::string_view piece) { out(piece); }, error, run_);
+        const bool edited = edit_table(bytes, record, results, [&out](std::string_view piece) { out(piece); }, error, run_, units_);
         if (!edited) return failed(error);
         // A table that did not exist is made even when the case is all of it.
         if (!out.differ() && identity.exists) {
-            if (!index_table(target_.path, index_)) index_.forget();
+            reindex();
             return {};
         }
         if (out.failed()) return failed(out.error());
@@ -297,7 +318,7 @@ CaseStore::Saving TableFile::save(const CaseRecord& record, const StressResults&
         switch (file.commit(identity, error)) {
         case commit::CommittedFile::Outcome::replaced:
             // Where the cases lie now, for the next read and save.
-            if (!index_table(target_.path, index_)) index_.forget();
+            reindex();
             return {};
         case commit::CommittedFile::Outcome::failed: return failed(error);
         case commit::CommittedFile::Outcome::changed: break;

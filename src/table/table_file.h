@@ -40,6 +40,11 @@ public:
     Saving save(const CaseRecord& record, const StressResults& results) override;
 
     const std::string& path() const { return path_; }
+    // The units results are written in: those asked for, else as the
+    // table's columns say. False, with the conflict said, where the table's
+    // result columns are in the other system.
+    bool choose_units(std::optional<UnitSystem> asked, std::string& conflict);
+    UnitSystem units() const { return units_; }
     // The verification the program was started with, written into the rows
     // it saves (a row's own VERIFICA, CLS and ACCIAIO win).
     void set_verification(VerificationRequest run) { run_ = std::move(run); }
@@ -54,6 +59,8 @@ private:
     // column), `changed` when another program rewrote it meanwhile.
     enum class InPlace { done, failed, changed, whole };
     InPlace save_in_place(const CaseRecord& record, const StressResults& results, std::string& error);
+    // Where the cases lie, read again after the table was rewritten whole.
+    void reindex();
 
     std::string path_;  // as typed, for messages
     commit::Target target_;
@@ -63,6 +70,7 @@ private:
     bool taken_ = false;    // by another tbeam, after our lock file was lost
     VerificationRequest run_;
     TableIndex index_;
+    UnitSystem units_ = UnitSystem::kg;
 };
 
 }  // namespace tbeam::table

@@ -69,6 +69,11 @@ public:
     void replaced(const Span& span, std::uint32_t size, const commit::FileIdentity& identity);
     void appended(std::string_view identifier, const Span& span, const commit::FileIdentity& identity);
     void set_mark(DecimalMark mark);
+    // The units the saves write results in.
+    void set_units(UnitSystem units)
+    {
+        if (head_) head_->dialect.units = units;
+    }
     // Nothing trusted any more: every read goes to the file.
     void forget() { identity_ = {}; }
 
