@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <string>
 
 namespace tbeam {
@@ -227,6 +229,44 @@ TEST(Dialogue, CtrlDOnAnEmptyEntryEndsOnlyThere)
     EXPECT_EQ(run.dialogue.record().identifier(), "T1");
     EXPECT_FALSE(run.keys.script_done());
     EXPECT_EQ(run.dialogue.record().get(item::moment), 0.0f);
+}
+
+// In SI: the moment asked and shown in kN*m, the shear in kN, the labels
+// saying so; the stresses in N/mm2 with one decimal more than in kg/cm2.
+TEST(DialogueUnits, TheScreenInSiAsksAndShowsItsUnits)
+{
+    Screen screen;
+    ScriptedTerminal keys;
+    RecordingPrinter printer;
+    Dialogue dialogue(screen, keys, printer, std::chrono::milliseconds(0));
+    dialogue.set_units(UnitSystem::si);
+    std::vector<std::string> prompts;
+    keys.lines({"T1"});
+    keys.then([&] { prompts.push_back(keys.last_seen().row_text(23)); });
+    keys.lines({"2.941995"});
+    keys.then([&] { prompts.push_back(keys.last_seen().row_text(23)); });
+    keys.lines({"8.825985", "18", "2", "10", "40", "4", "1", "3"});
+    std::string shown;
+    keys.then([&] { shown = keys.last_seen().text(); });
+    keys.lines({"8", "9.80665", "13"});
+    dialogue.run();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_TRUE(prompts[0].starts_with(" MOMENTO FLETTENTE (kNm) ")) << prompts[0];
+    EXPECT_TRUE(prompts[1].starts_with(" SOLLECITAZIONE DI TAGLIO (kN) ")) << prompts[1];
+    // The typical case: 300 kg*m and 900 kg held.
+    CaseRecord typed = dialogue.record();
+    EXPECT_EQ(typed.get(item::moment), 30000.0f);
+    EXPECT_EQ(typed.get(item::shear), 1000.0f) << "9.80665 kN typed at item 8";
+    std::istringstream rows(shown);
+    std::vector<std::string> row(26);
+    for (int r = 1; r <= 25 && std::getline(rows, row[static_cast<std::size_t>(r)]); ++r) {}
+    EXPECT_EQ(row[5].substr(0, 40), "0.  MOMENTO FLETTENTE = 2.941995        ");
+    EXPECT_EQ(row[7].substr(54, 12), "X =  5.2    ");
+    EXPECT_EQ(row[9].substr(54, 20), "SIGMA cls =   1.64  ") << row[9];
+    EXPECT_EQ(row[11].substr(54, 20), "Tau cls   =  0.50   ") << row[11];
+    EXPECT_EQ(row[17].substr(54, 20), "SIGMA Af' =  -15.2  ") << row[17];
+    EXPECT_EQ(row[19].substr(54, 20), "SIGMA Af  =   60.0  ") << row[19];
+    EXPECT_EQ(row[21].substr(0, 44), "8.  TAGLIO                       = 8.825985 ") << row[21];
 }
 
 }  // namespace

@@ -506,7 +506,8 @@ TEST_F(TableSession, UnitsAskedForMakeANewTableInThemAndMustAgreeWithItsResults)
     auto term = std::make_unique<PtySession>(TBEAM_BINARY, 25, 80, std::vector<std::string>{},
                                              std::vector<std::string>{table.string(), "--unita", "SI"});
     ASSERT_TRUE(term->wait_for_text(23, " IDENTIFICAZIONE"));
-    term->type_lines({"T9", "300", "900", "18", "2", "10", "40", "4", "1", "3"});
+    // The moment in kN*m and the shear in kN: 300 kg*m and 900 kg.
+    term->type_lines({"T9", "2.941995", "8.825985", "18", "2", "10", "40", "4", "1", "3"});
     wait_for_menu(*term);
     term->type_lines({"13"});
     ASSERT_EQ(term->wait_exit(), 0);

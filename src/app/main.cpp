@@ -162,6 +162,8 @@ int main(int argc, char** argv)
     tbeam::Dialogue dialogue(screen, terminal, printer, std::chrono::milliseconds(1000), table.get());
     dialogue.set_page_heading(line.heading);
     dialogue.set_verification({line.method, line.concrete, line.steel});
+    // The screen in the table's units, or in those asked for.
+    dialogue.set_units(table ? table->units() : tbeam::system_named(line.units).value_or(tbeam::UnitSystem::kg));
     try {
         dialogue.run();
     } catch (const tbeam::Interrupted& interrupted) {

@@ -3,6 +3,7 @@
 #include "dialogue/dialogue.h"
 
 #include "format/print_format.h"
+#include "format/units.h"
 
 namespace tbeam {
 
@@ -135,10 +136,16 @@ void Dialogue::change_quantity(float number)
 
     clear_prompt();
     if (number == static_cast<float>(item::moment)) {
-        // Shown as typed, in kg*m, and held in kg*cm.
+        // Shown as typed, in kg*m (or kN*m), and held in kg*cm.
         clear_field(layout::moment_row, layout::moment_col);
         write_number(record_.get(item::moment));
-        record_.set(item::moment, record_.get(item::moment) * kgcm_per_kgm);
+        record_.set(item::moment, moment_held(record_.get(item::moment), units_));
+    } else if (item == item::shear && units_ == UnitSystem::si) {
+        // Shown as typed, in kN, and held in kg.
+        clear_field(typed_item_row(number), layout::data_col);
+        write_number(record_.get(item));
+        screen_.new_line();
+        record_.set(item, force_held(record_.get(item), units_));
     } else if (number == static_cast<float>(item::modular_ratio)) {
         clear_field(layout::n_row, layout::n_col);
         write_number(record_.get(item::modular_ratio));

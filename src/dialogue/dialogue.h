@@ -6,6 +6,7 @@
 #include "analysis/stress_check.h"
 #include "analysis/verification.h"
 #include "dialogue/layout.h"
+#include "format/units.h"
 #include "dialogue/screen.h"
 #include "dialogue/interfaces/terminal.h"
 #include "dialogue/interfaces/printer.h"
@@ -47,6 +48,9 @@ public:
     // method and materials win over it.
     void set_verification(VerificationRequest run) { run_verification_ = std::move(run); }
     const Assessment& assessment() const { return assessment_; }
+    // The units the moment and the shear are typed and shown in, and the
+    // stresses shown and printed in.
+    void set_units(UnitSystem units) { units_ = units; }
 
     // Called after every recomputation has been shown (tests watch it).
     std::function<void(const Dialogue&)> on_results_shown;
@@ -109,6 +113,7 @@ private:
     CaseRecord record_;
     StressResults results_;
     VerificationRequest run_verification_;
+    UnitSystem units_ = UnitSystem::kg;
     Assessment assessment_;
     bool verification_shown_ = false;
 

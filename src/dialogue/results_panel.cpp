@@ -14,7 +14,7 @@ void Dialogue::recompute_and_show()
     for (const ResultColumn& r : result_table) {
         if (r.beside < 0) continue;
         clear_field(layout::data_row(r.beside), layout::result_col);
-        screen_.write(picture(r.picture, results_.*r.value));
+        screen_.write(picture(picture_in(r, units_), figure_in(r, results_, units_)));
         screen_.new_line();
     }
     // The figures of a negative moment are those of the section turned

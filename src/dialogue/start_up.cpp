@@ -3,6 +3,7 @@
 #include "dialogue/dialogue.h"
 
 #include "dialogue/line_input.h"
+#include "format/units.h"
 
 #include <array>
 
@@ -71,17 +72,18 @@ void Dialogue::start_up()
     screen_.new_line();
 
     clear_prompt();
-    record_.set(item::moment, read_number(" MOMENTO FLETTENTE (Kgm) ") * kgcm_per_kgm);
+    const bool si = units_ == UnitSystem::si;
+    record_.set(item::moment, moment_held(read_number(si ? " MOMENTO FLETTENTE (kNm) " : " MOMENTO FLETTENTE (Kgm) "), units_));
 
     clear_field(layout::moment_row, 1);
     screen_.write("0.  MOMENTO FLETTENTE =");
-    write_number(record_.get(item::moment) / kgcm_per_kgm);
+    write_number(moment_shown(record_.get(item::moment), units_));
     screen_.new_line();
 
     // The prompt and the typed shear stay on the prompt line until the
     // change menu takes it over.
     clear_prompt();
-    record_.set(item::shear, read_number(" SOLLECITAZIONE DI TAGLIO (Kg) "));
+    record_.set(item::shear, force_held(read_number(si ? " SOLLECITAZIONE DI TAGLIO (kN) " : " SOLLECITAZIONE DI TAGLIO (Kg) "), units_));
 
     first_entry();
 }
@@ -111,7 +113,7 @@ void Dialogue::show_data()
     screen_.new_line();
     clear_field(layout::moment_row, 1);
     screen_.write("0.  MOMENTO FLETTENTE =");
-    write_number(record_.get(item::moment) / kgcm_per_kgm);
+    write_number(moment_shown(record_.get(item::moment), units_));
     screen_.new_line();
     for (const DataRow& data : data_rows) {
         const int row = layout::data_row(data.item);
@@ -127,7 +129,7 @@ void Dialogue::show_data()
     screen_.write("8.  TAGLIO");
     screen_.tab(layout::shear_equals_col);
     screen_.write("=");
-    write_number(record_.get(item::shear));
+    write_number(force_shown(record_.get(item::shear), units_));
     screen_.new_line();
     clear_prompt();
 }
@@ -161,7 +163,7 @@ void Dialogue::first_entry()
     screen_.write("8.  TAGLIO");
     screen_.tab(layout::shear_equals_col);
     screen_.write("=");
-    write_number(record_.get(item::shear));
+    write_number(force_shown(record_.get(item::shear), units_));
     screen_.new_line();
 }
 

@@ -33,6 +33,11 @@ inline constexpr std::string_view sigma_cls = "SIGMA cls = ###.#";
 inline constexpr std::string_view tau_cls = "Tau cls   = ##.#";
 inline constexpr std::string_view sigma_af_prime = "SIGMA Af' = #####";
 inline constexpr std::string_view sigma_af = "SIGMA Af  = ####";
+// In N/mm2, one decimal more: the same figures a tenth the size.
+inline constexpr std::string_view sigma_cls_si = "SIGMA cls = ###.##";
+inline constexpr std::string_view tau_cls_si = "Tau cls   = ##.##";
+inline constexpr std::string_view sigma_af_prime_si = "SIGMA Af' = ####.#";
+inline constexpr std::string_view sigma_af_si = "SIGMA Af  = ####.#";
 }  // namespace result_picture
 
 // Nearest whole number, half-way values away from zero (2.5 -> 3, -2.5 -> -3).

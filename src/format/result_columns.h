@@ -10,6 +10,7 @@
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 #include "format/print_format.h"
+#include "format/units.h"
 
 #include <array>
 #include <string_view>
@@ -25,19 +26,33 @@ struct ResultColumn {
     std::string_view picture;  // the screen's, whose figure the page and the summary write too
     int beside;                // the data item the screen shows it beside; -1: not on the screen
     int page_line;             // its line in the page's table of results
+    Quantity quantity;
+    std::string_view si_picture;  // in SI
 };
 
 inline constexpr std::array<ResultColumn, 6> result_table{{
-    {"X", "X", "Asse neutro", "cm", &StressResults::x, result_picture::x, item::depth, 0},
-    {"SIGMA cls", "SIGMA cls", "Calcestruzzo", "kg/cm2", &StressResults::sigma_cls, result_picture::sigma_cls, item::cover, 1},
-    {"Tau cls", "Tau cls", "Tensione tangenziale", "kg/cm2", &StressResults::tau_cls, result_picture::tau_cls, item::web, 2},
+    {"X", "X", "Asse neutro", "cm", &StressResults::x, result_picture::x, item::depth, 0, Quantity::length, result_picture::x},
+    {"SIGMA cls", "SIGMA cls", "Calcestruzzo", "kg/cm2", &StressResults::sigma_cls, result_picture::sigma_cls, item::cover, 1,
+     Quantity::stress, result_picture::sigma_cls_si},
+    {"Tau cls", "Tau cls", "Tensione tangenziale", "kg/cm2", &StressResults::tau_cls, result_picture::tau_cls, item::web, 2,
+     Quantity::stress, result_picture::tau_cls_si},
     {"SIGMA Af'", "SIGMA Af'", "Acciaio compresso", "kg/cm2", &StressResults::sigma_af_prime, result_picture::sigma_af_prime,
-     item::steel_compr, 4},
-    {"SIGMA Af", "SIGMA Af", "Acciaio teso", "kg/cm2", &StressResults::sigma_af, result_picture::sigma_af, item::steel_tension, 5},
+     item::steel_compr, 4, Quantity::stress, result_picture::sigma_af_prime_si},
+    {"SIGMA Af", "SIGMA Af", "Acciaio teso", "kg/cm2", &StressResults::sigma_af, result_picture::sigma_af, item::steel_tension, 5,
+     Quantity::stress, result_picture::sigma_af_si},
     // The textbook lever arm beside the method's, so that both are seen:
     // on paper and in the tables, not on the screen.
-    {"Tau z=I/Sn", "Tau z", "Tau (z = I/Sn)", "kg/cm2", &StressResults::tau_z, result_picture::tau_cls, -1, 3},
+    {"Tau z=I/Sn", "Tau z", "Tau (z = I/Sn)", "kg/cm2", &StressResults::tau_z, result_picture::tau_cls, -1, 3, Quantity::stress,
+     result_picture::tau_cls_si},
 }};
+
+// A result's picture, figure and unit as `units` writes them.
+inline std::string_view picture_in(const ResultColumn& c, UnitSystem units) { return units == UnitSystem::si ? c.si_picture : c.picture; }
+inline float figure_in(const ResultColumn& c, const StressResults& s, UnitSystem units) { return in_system(s.*c.value, c.quantity, units); }
+inline std::string_view unit_name_in(const ResultColumn& c, UnitSystem units)
+{
+    return units == UnitSystem::si ? si_unit(c.quantity).name : c.unit;
+}
 
 // The verification's result columns, where one is asked: what was applied,
 // the limits, the utilisation and the verdict.

@@ -80,6 +80,26 @@ inline const Unit& unit_in(Quantity quantity, UnitSystem system)
     return system == UnitSystem::si ? si_unit(quantity) : own_unit(quantity);
 }
 
+// A moment (kg·m or kN·m) or a force (kg or kN) typed in `system`'s unit,
+// as the program holds it (kg·cm, kg), and back as the screen shows it. In
+// kg as the program always has: the moment times 100 in single precision.
+inline float moment_held(float typed, UnitSystem system)
+{
+    if (system == UnitSystem::kg) return typed * 100.0f;
+    return static_cast<float>(static_cast<double>(typed) * si_unit(Quantity::moment).factor * 100.0);
+}
+inline float moment_shown(float held, UnitSystem system)
+{
+    if (system == UnitSystem::kg) return held / 100.0f;
+    return static_cast<float>(static_cast<double>(held) / 100.0 / si_unit(Quantity::moment).factor);
+}
+inline float force_held(float typed, UnitSystem system)
+{
+    if (system == UnitSystem::kg) return typed;
+    return static_cast<float>(static_cast<double>(typed) * si_unit(Quantity::force).factor);
+}
+inline float force_shown(float held, UnitSystem system) { return in_system(held, Quantity::force, system); }
+
 // The system results are written in: the one asked for, else the one the
 // table's result columns are in, else SI where its moments are in kN·m,
 // else kg. `conflict` says so, and the system is none, where the one asked

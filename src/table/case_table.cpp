@@ -59,7 +59,7 @@ constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO
 
 std::optional<Quantity> result_quantity(std::size_t k)
 {
-    if (k < result_table.size()) return result_table[k].unit == "cm" ? Quantity::length : Quantity::stress;
+    if (k < result_table.size()) return result_table[k].quantity;
     // The verification's four limits; what it applied, the utilisation and
     // the verdict are no quantities.
     if (k > first_verification_column && k < first_verification_column + 5) return Quantity::stress;
