@@ -1136,5 +1136,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"TwoTables", {"--batch", "t.csv", "u.csv"}, "u.csv"}),
     [](const auto& info) { return info.param.name; });
 
+// The booklet in SI: the summary's units and figures, and each case's page.
+TEST_F(BatchTest, TheBookletInSiHasEveryFigureInItsSiUnit)
+{
+    const std::string pdf = (dir / "si.pdf").string();
+    const Outcome r = run({"--batch", file("b.csv", semicolons + "T1;300;900;18;2;10;40;4;1;3\n"), "--unita", "SI", "--pdf", pdf, "-o", "/dev/null"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    for (const char* text : {"kNm", "kN", "N/mm2", "2.941995", "8.825985", "1.64", "0.50", "-15.2", "60.0"}) {
+        EXPECT_NE(summary.find(text), std::string::npos) << text << "\n" << summary;
+    }
+    EXPECT_EQ(summary.find("kg/cm2"), std::string::npos) << summary;
+    const std::string page = output_of("pdftotext -f 2 -l 2 " + pdf + " -");
+    EXPECT_NE(page.find("Tensioni in N/mm2"), std::string::npos) << page;
+}
+
 }  // namespace
 }  // namespace tbeam

@@ -120,6 +120,26 @@ float size_of(const std::string& pdf, const std::string& text)
     return std::stof(pdf.substr(start, tf - start));
 }
 
+// In SI: the moment and the shear in kN*m and kN, the stresses in N/mm2
+// with one decimal more, the diagram's note and the verification's figures
+// too; the limits in both units, as always.
+TEST(ReportPage, InSiEveryFigureHasItsSiUnit)
+{
+    const CaseRecord r = typical_record();
+    const StressResults s = check(r);
+    const Assessment a = assess({"TA", "Rck250", "FeB44k"}, s);
+    const std::string page = build_page(r, s, {}, Paper::a4, &a, UnitSystem::si);
+    for (const char* text : {"(Mf        = 2.941995) Tj", "(kN\\267m) Tj", "(T         = 8.825985) Tj", "(kN) Tj", "(SIGMA cls = 1.64) Tj",
+                             "(Tau cls   = 0.50) Tj", "(SIGMA Af  = 60.0) Tj", "(N/mm2) Tj", "(X         = 5.2) Tj",
+                             "(Tensioni in N/mm2 nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.) Tj",
+                             "N/mm2   limite 85.0 kg/cm2 = 8.34 N/mm2"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(page.find("kg/cm2) Tj"), std::string::npos) << "no figure in kg/cm2";
+    // In kg, as it always was.
+    EXPECT_EQ(build_page(r, s, {}, Paper::a4, &a, UnitSystem::kg), build_page(r, s, {}, Paper::a4, &a));
+}
+
 TEST(ReportPage, ALongTitleIsMadeSmallerToFitTheLine)
 {
     CaseRecord r = typical_record();

@@ -42,6 +42,22 @@ TEST(Report, FirstReportHasTheTitleLaterOnesDoNot)
     EXPECT_EQ(run.keys.last_seen().row_text(23).substr(0, 39), " NUMERO DELLA GRANDEZZA DA MODIFICARE  ");
 }
 
+// In SI the dot-matrix lines say their units: the moment in kN*m, the
+// shear in kN, the stresses in N/mm2, each cut as the sheet cuts them.
+TEST(Report, InSiTheLinesSayTheirUnits)
+{
+    CaseRecord r;
+    r.set_identifier("T1");
+    const float values[] = {30000, 18, 2, 10, 40, 4, 1, 3, 900};
+    for (int i = 0; i <= item::shear; ++i) r.set(i, values[i]);
+    const auto lines = report_lines(r, check(r), UnitSystem::si);
+    EXPECT_EQ(lines[0], "TRAVE: T1   10 X 18  cm  Mf(kNm)= 2.941995   T(kN)= 8.825985   Af'= 1   Af= 3 cm2");
+    // 16.74599, 612.02203 and 5.0578933 kg/cm2 are 1.6422, 60.0189 and
+    // 0.4960 N/mm2.
+    EXPECT_EQ(lines[1], "TENSIONI N/mm2:             CLS= 1.64     ACC.= 60      Tau cls = 0.49 ");
+    EXPECT_EQ(report_lines(r, check(r), UnitSystem::kg), report_lines(r, check(r))) << "kg as always";
+}
+
 TEST(Report, TitleIsAskedOnThePromptLine)
 {
     Session run;

@@ -120,6 +120,7 @@ public:
             return 2;
         }
         dialect.units = *units;
+        if (booklet_) booklet_->set_units(*units);
 
         // A verification asked on the command line or by the table's own
         // columns adds its columns; without one every byte is as before.

@@ -25,10 +25,10 @@ void Dialogue::print_report()
     }
     // The dot-matrix report has the title on its first sheet only, where a
     // page is a sheet of its own and always has it.
-    job.raw = build_report(record_, results_, title_pending_, &assessment_);
+    job.raw = build_report(record_, results_, title_pending_, &assessment_, units_);
     // Laid out only if the printer wants a page, for its paper.
-    job.page = [record = record_, results = results_, heading = page_heading_, assessment = assessment_](Paper paper) {
-        return build_page(record, results, heading, paper, &assessment);
+    job.page = [record = record_, results = results_, heading = page_heading_, assessment = assessment_, units = units_](Paper paper) {
+        return build_page(record, results, heading, paper, &assessment, units);
     };
     if (printer_.print(job)) {
         title_pending_ = false;

@@ -51,6 +51,15 @@ constexpr std::array<std::string_view, data_names.size() + result_table.size()> 
 }
 constexpr auto names = headings<&ResultColumn::name>(data_names);
 constexpr auto units = headings<&ResultColumn::unit>(data_units);
+// The same in SI: the moment and the shear, and the stresses.
+constexpr std::array<std::string_view, 11> si_data_units{"", "kNm", "kN", "cm", "cm", "cm", "cm", "cm", "cm2", "cm2", ""};
+constexpr auto si_units = [] {
+    auto all = headings<&ResultColumn::unit>(si_data_units);
+    for (std::size_t i = 0; i < result_table.size(); ++i) {
+        if (result_table[i].quantity == Quantity::stress) all[si_data_units.size() + i] = "N/mm2";
+    }
+    return all;
+}();
 }  // namespace summary
 
 float char_width(float size) { return PdfPage::courier_width(size, 1); }
@@ -97,7 +106,7 @@ std::string counted(std::size_t n, const char* one, const char* many)
 
 }  // namespace
 
-SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
+SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s, UnitSystem units)
 {
     SummaryEntry e;
     // A negative moment is marked, and the mark explained under the summary.
@@ -107,11 +116,12 @@ SummaryEntry summary_entry(const CaseRecord& r, const StressResults& s)
                          item::steel_compr, item::steel_tension, item::modular_ratio};
     for (std::size_t i = 0; i < std::size(items); ++i) {
         const float v = r.get(items[i]);
-        e.data[i + 1] = trimmed(free_format(items[i] == item::moment ? v / kgcm_per_kgm : v));
+        const float shown = items[i] == item::moment ? moment_shown(v, units) : items[i] == item::shear ? force_shown(v, units) : v;
+        e.data[i + 1] = trimmed(free_format(shown));
     }
     for (std::size_t i = 0; i < result_table.size(); ++i) {
-        const std::string_view pic = result_table[i].picture;
-        e.results[i] = trimmed(picture(pic.substr(pic.find('#')), s.*result_table[i].value));
+        const std::string_view pic = picture_in(result_table[i], units);
+        e.results[i] = trimmed(picture(pic.substr(pic.find('#')), figure_in(result_table[i], s, units)));
     }
     return e;
 }
@@ -147,7 +157,7 @@ void Booklet::start_summary_page()
             const bool split = c > 0 && blank != std::string_view::npos;
             if (line == 0) text = std::string(split ? name.substr(0, blank) : name);
             if (line == 1 && split) text = std::string(name.substr(blank + 1));
-            if (line == 2) text = std::string(summary::units[static_cast<std::size_t>(c)]);
+            if (line == 2) text = std::string((units_ == UnitSystem::si ? summary::si_units : summary::units)[static_cast<std::size_t>(c)]);
             if (text.empty()) continue;
             if (c == 0) {
                 summary_.text(left, y, Font::courier, text_size_, text);
@@ -230,7 +240,7 @@ void Booklet::set_verification(bool verifying)
 void Booklet::add_checked(const CaseRecord& record, const StressResults& results, const Assessment& assessment)
 {
     any_hogging_ = any_hogging_ || hogging(record);
-    SummaryEntry entry = summary_entry(record, results);
+    SummaryEntry entry = summary_entry(record, results, units_);
     if (verifying_) {
         ++judged_;
         if (assessment.judgement) {
@@ -246,7 +256,7 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
         else if (shared_applied_ != assessment.applied) shared_applied_.clear();
     }
     add_to_summary(entry);
-    book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr), 1);
+    book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr, units_), 1);
 }
 
 void Booklet::add_refused(const SummaryEntry& entry) { add_to_summary(entry); }

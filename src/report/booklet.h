@@ -31,7 +31,7 @@ struct SummaryEntry {
     std::string verdict;
 };
 
-SummaryEntry summary_entry(const CaseRecord& record, const StressResults& results);
+SummaryEntry summary_entry(const CaseRecord& record, const StressResults& results, UnitSystem units = UnitSystem::kg);
 
 class Booklet {
 public:
@@ -43,6 +43,8 @@ public:
     // With a verification asked, before the first case: the summary gains
     // UTILIZZO and ESITO, and its end the counts of the verdicts.
     void set_verification(bool verifying);
+    // The units of every figure, before the first case.
+    void set_units(UnitSystem units) { units_ = units; }
     // A checked case: its summary line and its page (with its print title
     // when it has one, and its verification's block where one is asked).
     void add_checked(const CaseRecord& record, const StressResults& results, const Assessment& assessment = {});
@@ -64,6 +66,7 @@ private:
     bool summary_started_ = false;
     bool any_hogging_ = false;
     bool verifying_ = false;
+    UnitSystem units_ = UnitSystem::kg;
     float text_size_ = 7.0f;
     std::size_t judged_ = 0;
     std::size_t not_verified_ = 0;

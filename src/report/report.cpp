@@ -2,6 +2,7 @@
 
 #include "format/italian_text.h"
 #include "format/print_format.h"
+#include "format/units.h"
 
 
 namespace tbeam {
@@ -42,10 +43,48 @@ private:
     int col_ = 1;
 };
 
+// The same lines in SI, each figure's label saying its unit; the stresses
+// with one decimal more, as the screen shows them.
+std::array<std::string, 2> si_report_lines(const CaseRecord& record, const StressResults& results)
+{
+    constexpr UnitSystem si = UnitSystem::si;
+    ReportWriter data;
+    data.text("TRAVE: ");
+    data.text(record.identifier());
+    data.text("  ");
+    data.number(record.get(item::web));
+    data.text("X");
+    data.number(record.get(item::depth));
+    data.text(" cm  Mf(kNm)=");
+    data.number(moment_shown(record.get(item::moment), si));
+    data.text("  T(kN)=");
+    data.number(force_shown(record.get(item::shear), si));
+    data.text("  Af'=");
+    data.number(record.get(item::steel_compr));
+    data.text("  Af=");
+    data.number(record.get(item::steel_tension));
+    data.text("cm2");
+
+    auto stress = [&](float value, float scale) { return whole(in_system(value, Quantity::stress, si) * scale) / scale; };
+    ReportWriter stresses;
+    stresses.text("TENSIONI N/mm2:");
+    stresses.next_zone();
+    stresses.text("CLS=");
+    stresses.number(stress(results.sigma_cls, 100.0f));
+    stresses.next_zone();
+    stresses.text("ACC.=");
+    stresses.number(stress(hogging(record) ? results.sigma_af_prime : results.sigma_af, 10.0f));
+    stresses.next_zone();
+    stresses.text("Tau cls =");
+    stresses.number(stress(results.tau_cls, 100.0f));
+    return {data.take(), stresses.take()};
+}
+
 }  // namespace
 
-std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results)
+std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results, UnitSystem units)
 {
+    if (units == UnitSystem::si) return si_report_lines(record, results);
     ReportWriter data;
     data.text("TRAVE: ");
     data.text(record.identifier());
@@ -77,7 +116,8 @@ std::array<std::string, 2> report_lines(const CaseRecord& record, const StressRe
     return {data.take(), stresses.take()};
 }
 
-std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title, const Assessment* assessment)
+std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title, const Assessment* assessment,
+                         UnitSystem units)
 {
     ReportWriter out;
     out.code({esc, '@'});              // initialise
@@ -93,7 +133,7 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
     }
     out.code({condensed_on});
     out.end_line();
-    for (const std::string& line : report_lines(record, results)) {
+    for (const std::string& line : report_lines(record, results, units)) {
         out.text(line);
         out.end_line();
     }
@@ -106,7 +146,11 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
         if (const auto& j = assessment->judgement) {
             out.text("VERIFICA " + assessment->applied + ": U=" + (is_valid(j->utilisation) ? two_decimals(j->utilisation) : "n.d.")
                      + " " + j->verdict_text());
-            if (is_valid(j->tau_c1)) out.text(" TAU=" + (is_valid(j->tau) ? fixed_decimals(j->tau, 1) : "n.d."));
+            if (is_valid(j->tau_c1)) {
+                const bool si = units == UnitSystem::si;
+                out.text(std::string(si ? " TAU(N/mm2)=" : " TAU=")
+                         + (is_valid(j->tau) ? fixed_decimals(in_system(j->tau, Quantity::stress, units), si ? 2 : 1) : "n.d."));
+            }
         } else {
             out.text("VERIFICA NON APPLICATA: " + assessment->reason);
         }

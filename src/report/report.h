@@ -5,6 +5,7 @@
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 #include "analysis/verification.h"
+#include "format/units.h"
 
 #include <array>
 #include <string>
@@ -17,11 +18,12 @@ namespace tbeam {
 // CR LF.
 // With an `assessment` asked, one more line: the verification applied,
 // the utilisation and the verdict.
+// In SI the figures' labels say their units (Mf(kNm)=, TENSIONI N/mm2:).
 std::string build_report(const CaseRecord& record, const StressResults& results, bool with_title,
-                         const Assessment* assessment = nullptr);
+                         const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg);
 
 // The data line ("TRAVE: ...") and the stress line ("TENSIONI: ..."), as
 // printed in condensed type, without their line ends.
-std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results);
+std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results, UnitSystem units = UnitSystem::kg);
 
 }  // namespace tbeam

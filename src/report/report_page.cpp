@@ -83,11 +83,12 @@ std::string_view steel_state(const CaseRecord& r, bool top)
     return top != hogging(r) ? "Acciaio compresso" : "Acciaio teso";
 }
 
-std::vector<Row> data_rows(const CaseRecord& r)
+std::vector<Row> data_rows(const CaseRecord& r, UnitSystem units)
 {
+    const bool si = units == UnitSystem::si;
     return {
-        {"Momento flettente", "Mf", data_figure(r.get(item::moment) / kgcm_per_kgm), "kg\xb7m"},
-        {"Taglio", "T", data_figure(r.get(item::shear)), "kg"},
+        {"Momento flettente", "Mf", data_figure(moment_shown(r.get(item::moment), units)), si ? "kN\xb7m" : "kg\xb7m"},
+        {"Taglio", "T", data_figure(force_shown(r.get(item::shear), units)), si ? "kN" : "kg"},
         {"Altezza utile", "h", data_figure(r.get(item::depth)), "cm"},
         {"Copriferro superiore", "h'", data_figure(r.get(item::cover)), "cm"},
         {"Larghezza anima", "b", data_figure(r.get(item::web)), "cm"},
@@ -99,14 +100,15 @@ std::vector<Row> data_rows(const CaseRecord& r)
     };
 }
 
-std::vector<Row> result_rows(const CaseRecord& r, const StressResults& s)
+std::vector<Row> result_rows(const CaseRecord& r, const StressResults& s, UnitSystem units)
 {
     std::vector<Row> rows(result_table.size());
     for (const ResultColumn& c : result_table) {
         std::string_view label = c.label;
         if (c.value == &StressResults::sigma_af_prime) label = steel_state(r, true);
         if (c.value == &StressResults::sigma_af) label = steel_state(r, false);
-        rows[static_cast<std::size_t>(c.page_line)] = {label, std::string(c.symbol), result_figure(c.picture, s.*c.value), c.unit};
+        rows[static_cast<std::size_t>(c.page_line)] = {label, std::string(c.symbol), result_figure(picture_in(c, units), figure_in(c, s, units)),
+                                                       unit_name_in(c, units)};
     }
     return rows;
 }
@@ -436,23 +438,21 @@ void draw_neutral_axis(PdfPage& page, const SectionFrame& f, const CaseRecord& r
 
 // The figures at their depths, as the screen writes them, top to bottom and
 // never on top of one another. Returns the baseline of the lowest.
-float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
+float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
 {
     struct Label {
         float depth;
         std::string text;
     };
+    // Each figure as the results table writes it: result_table's rows 0,
+    // 1, 3 and 4 are X, SIGMA cls, SIGMA Af' and SIGMA Af.
+    auto label = [&](std::size_t k) { return picture(picture_in(result_table[k], units), figure_in(result_table[k], s, units)); };
     const Bending bent = bending(r, s);
-    std::vector<Label> labels{{bent.compressed_edge, picture(result_picture::sigma_cls, s.sigma_cls)},
-                              {bent.neutral_axis, picture(result_picture::x, s.x) + " cm"}};
+    std::vector<Label> labels{{bent.compressed_edge, label(1)}, {bent.neutral_axis, label(0) + " cm"}};
     // The steel in tension always; the compressed layer where there is one.
     const bool hog = hogging(r);
-    if (hog || r.get(item::steel_compr) != 0.0f) {
-        labels.push_back({r.get(item::cover), picture(result_picture::sigma_af_prime, s.sigma_af_prime)});
-    }
-    if (!hog || r.get(item::steel_tension) != 0.0f) {
-        labels.push_back({r.get(item::depth), picture(result_picture::sigma_af, s.sigma_af)});
-    }
+    if (hog || r.get(item::steel_compr) != 0.0f) labels.push_back({r.get(item::cover), label(3)});
+    if (!hog || r.get(item::steel_tension) != 0.0f) labels.push_back({r.get(item::depth), label(4)});
     std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth < b.depth; });
     float previous = -std::numeric_limits<float>::infinity();
     for (const Label& label : labels) {
@@ -475,14 +475,14 @@ std::string hogging_note(const CaseRecord& r)
            + data_figure(total_height(r)) + " cm (copriferri uguali).";
 }
 
-void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
+void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
 {
     draw_outline(page, f, r);
     draw_steel(page, f, r);
     const float below_section = draw_dimensions(page, f, r);
     draw_stress_diagram(page, f, r, s);
     draw_neutral_axis(page, f, r, s);
-    const float lowest_label = draw_labels(page, f, r, s);
+    const float lowest_label = draw_labels(page, f, r, s, units);
     const float lowest = std::max({f.y_at(bending(r, s).neutral_axis), lowest_label, below_section});
     float y = lowest + D.note_drop;
     if (hogging(r)) {
@@ -490,7 +490,8 @@ void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
         y += D.note_leading;
     }
     page.text(f.left, y, Font::helvetica, D.label_size,
-              "Tensioni in kg/cm2 nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
+              std::string("Tensioni in ") + (units == UnitSystem::si ? "N/mm2" : "kg/cm2")
+                  + " nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
 }
 
 // What viewers and queues call the document.
@@ -566,7 +567,7 @@ std::string_view method_description(std::string_view applied)
 // The VERIFICA block: what was applied, each judged figure with its limit
 // in kg/cm2 and N/mm2 and their ratio, and the verdict in bold; or why no
 // verification could be applied. Returns the baseline of its last line.
-float draw_verification(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a)
+float draw_verification(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units)
 {
     const PageLayout::Table& t = L.tables;
     page.text(left, y, Font::helvetica_bold, t.heading_size, "VERIFICA");
@@ -588,15 +589,22 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         std::string limits;
         float ratio;
     };
-    std::vector<Judged> rows{{"SIGMA cls", result_picture::sigma_cls, s.sigma_cls, "limite " + limit_text(j.concrete_limit), j.concrete_ratio}};
+    // Each figure in the run's units, as the results table above writes it.
+    auto in = [&](std::size_t k, float value) { return Judged{nullptr, picture_in(result_table[k], units), in_system(value, Quantity::stress, units), {}, 0.0f}; };
+    auto judged = [&](const char* symbol, std::size_t k, float value, std::string limits, float ratio) {
+        Judged row = in(k, value);
+        row.symbol = symbol;
+        row.limits = std::move(limits);
+        row.ratio = ratio;
+        return row;
+    };
+    std::vector<Judged> rows{judged("SIGMA cls", 1, s.sigma_cls, "limite " + limit_text(j.concrete_limit), j.concrete_ratio)};
     if (is_valid(j.steel_limit)) {
         const std::string steel = "limite " + limit_text(j.steel_limit);
-        rows.push_back({"SIGMA Af'", result_picture::sigma_af_prime, s.sigma_af_prime, steel, j.top_steel_ratio});
-        rows.push_back({"SIGMA Af", result_picture::sigma_af, s.sigma_af, steel, j.bottom_steel_ratio});
+        rows.push_back(judged("SIGMA Af'", 3, s.sigma_af_prime, steel, j.top_steel_ratio));
+        rows.push_back(judged("SIGMA Af", 4, s.sigma_af, steel, j.bottom_steel_ratio));
     }
-    if (is_valid(j.tau_c1)) {
-        rows.push_back({"Tau z", result_picture::tau_cls, j.tau, "tau c0 " + limit_text(j.tau_c0), j.shear_ratio});
-    }
+    if (is_valid(j.tau_c1)) rows.push_back(judged("Tau z", 2, j.tau, "tau c0 " + limit_text(j.tau_c0), j.shear_ratio));
     // In columns: each figure right-aligned in the width of the widest.
     std::size_t figure_width = 0;
     for (const Judged& row : rows) figure_width = std::max(figure_width, result_figure(row.picture, row.figure).size());
@@ -609,7 +617,7 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
         y += t.leading;
         page.text(left, y, Font::courier, t.text_size,
-                  symbol + " = " + figure_of(row) + " kg/cm2   " + row.limits + "   rapporto "
+                  symbol + " = " + figure_of(row) + (units == UnitSystem::si ? " N/mm2   " : " kg/cm2   ") + row.limits + "   rapporto "
                       + (is_valid(row.ratio) ? two_decimals(row.ratio) : "n.d."));
     }
     if (is_valid(j.tau_c1)) {
@@ -646,13 +654,13 @@ void draw_page_heading(PdfPage& page, float left, float width, std::string_view 
 }
 
 std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                       const Assessment* assessment)
+                       const Assessment* assessment, UnitSystem units)
 {
-    return lay_out_page(record, results, heading, paper, assessment).document();
+    return lay_out_page(record, results, heading, paper, assessment, units).document();
 }
 
 PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                     const Assessment* assessment)
+                     const Assessment* assessment, UnitSystem units)
 {
     const PaperSize size = paper_size(paper);
     PdfPage page(size.width, size.height);
@@ -667,11 +675,11 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std
     y += L.heading.drop;
     page.text(left, y, Font::helvetica_bold, L.heading.size, "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'");
     y += L.after_heading;
-    const std::vector<Row> data = data_rows(record);
+    const std::vector<Row> data = data_rows(record, units);
     table(page, left, y, "DATI", data);
-    table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(record, results));
+    table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(record, results, units));
     y += L.tables.leading * static_cast<float>(data.size()) + L.after_tables;
-    if (assessment != nullptr && assessment->asked) y = draw_verification(page, left, y, results, *assessment) + L.after_tables;
+    if (assessment != nullptr && assessment->asked) y = draw_verification(page, left, y, results, *assessment, units) + L.after_tables;
 
     bool drawn = false;
     if (drawable(record, results)) {
@@ -684,13 +692,13 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std
         // not finite, or a point outside its box, is left out, and the
         // tables stand alone.
         PdfPage trial(size.width, size.height);
-        if (frame) draw_section(trial, *frame, record, results);
+        if (frame) draw_section(trial, *frame, record, results, units);
         drawn = frame && trial.sound() && trial.inside(left, y, left + width, box_bottom + D.note_drop + notes);
         if (drawn) {
             page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
             page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
                       "DIAGRAMMA DELLE TENSIONI");
-            draw_section(page, *frame, record, results);
+            draw_section(page, *frame, record, results, units);
         } else {
             page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
             page.text(left, box_top, Font::helvetica, L.tables.text_size, "sezione troppo grande per il disegno");

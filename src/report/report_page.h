@@ -6,6 +6,7 @@
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 #include "analysis/verification.h"
+#include "format/units.h"
 #include "report/paper.h"
 #include "report/pdf_writer.h"
 
@@ -19,11 +20,12 @@ namespace tbeam {
 // results and the drawing. Texts are UTF-8; the page shows what its
 // fonts have of them.
 // With an `assessment` asked, its VERIFICA block under the results.
+// Every figure in `units`, with its unit; the limits in both, always.
 std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                       const Assessment* assessment = nullptr);
+                       const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg);
 // The same page, to be a page of a book.
 PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                     const Assessment* assessment = nullptr);
+                     const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg);
 
 // The job's heading in the top margin of a page `width` wide between its
 // margins, from `left`: one line, made smaller, then cut.
