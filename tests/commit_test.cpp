@@ -694,7 +694,9 @@ TEST_P(SaveInPlace, WritesWhatAWholeEditWrites)
             const CaseRecord& step = steps[k];
             const std::string before = contents(file);
             std::string expected;
-            ASSERT_TRUE(table::edit_table(before, step, check(step), [&](std::string_view piece) { expected += piece; }, error)) << error;
+            ASSERT_TRUE(table::edit_table(before, step, check(step), [&](std::string_view piece) { expected += piece; }, error, {},
+                                          table->units()))
+                << error;
             const std::size_t copies = calls.count("copy_file_range");
             ASSERT_TRUE(table->save(step, check(step)).saved()) << step.identifier();
             EXPECT_EQ(contents(file), expected) << step.identifier() << " h " << step.get(item::depth);
@@ -709,6 +711,9 @@ TEST_P(SaveInPlace, WritesWhatAWholeEditWrites)
         EXPECT_EQ(found.print_title(), "Copertura");
         ASSERT_EQ(table->load("T9", found), CaseStore::Lookup::found);
         EXPECT_EQ(found.get(item::depth), 21.0f);
+        // The units the table's result columns say, without asking: each
+        // save above matched the whole edit in them.
+        EXPECT_EQ(table->units(), GetParam().table.find("[N/mm2]") != std::string::npos ? UnitSystem::si : UnitSystem::kg);
     }
 }
 
@@ -725,6 +730,12 @@ INSTANTIATE_TEST_SUITE_P(
         Steps{"LfWithoutAFinalLineEnd", full_header + "\nT1;a;300;900;18;2;10;40;4;1;3;;;;;;;;;\nT3;b;300;900;18;2;10;40;4;1;3;;;;;;;;;", 0},
         Steps{"LoneCr", full_header + "\rT1;a;300;900;18;2;10;40;4;1;3;;;;;;;;;\rT3;b;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\r", 0},
         Steps{"NoDecimalMarkYet", full_header + "\r\nT1;a;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\nT3;b;300;900;18;2;10;40;4;1;3;;;;;;;;;\r\n",
+              0},
+        // Results in SI, as the table's columns say, and inputs in mm.
+        Steps{"SiResultsAndMillimetres",
+              "TRAVE;Piano;Mf [kNm];T [kN];h [mm];h' [mm];b [mm];B [mm];d [mm];Af' [cm2];Af [cm2];n;TITOLO;X [cm];SIGMA cls [N/mm2];"
+              "Tau cls [N/mm2];SIGMA Af' [N/mm2];SIGMA Af [N/mm2];Tau z=I/Sn [N/mm2];NOTE\r\n"
+              "T1;a;2,941995;8,825985;180;20;100;400;40;1;3;;;;;;;;;\r\nT3;b;2,941995;8,825985;180;20;100;400;40;1;3;;;;;;;;;\r\n",
               0},
         // Columns gained at the first save, and TITOLO at the second: whole
         // edits, then the index made again for the next.

@@ -33,6 +33,10 @@ std::unique_ptr<TableFile> TableFile::open(const std::string& path, std::string&
     lock->keep_lock_file();
     std::unique_ptr<TableFile> table(new TableFile(path, *target, std::move(lock), calls));
     table->index_ = std::move(index);
+    // The results in the units the table's own columns say, until asked
+    // otherwise.
+    std::string ignored;
+    table->choose_units(std::nullopt, ignored);
     return table;
 }
 
