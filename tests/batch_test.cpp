@@ -1033,9 +1033,21 @@ TEST_F(BatchTest, AVerificationAddsItsColumnsAndARowsOwnCellsWin)
 TEST_F(BatchTest, WithoutAVerificationNoColumnIsAddedAndOldOnesAreEmptied)
 {
     const std::string plain = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n";
-    const Outcome r = run({"--batch", file("p.csv", plain), "--cls", "C25/30"});
+    const Outcome r = run({"--batch", file("p.csv", plain)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.out)[0], "TRAVE;Mf;T;h;h';b;B;d;Af';Af;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE");
+    // Materials that nothing asks to judge with: a usage error, nothing written.
+    for (const char* option : {"--cls", "--acciaio"}) {
+        const Outcome alone = run({"--batch", file("p.csv", plain), option, std::string(option) == "--cls" ? "C25/30" : "B450C"});
+        EXPECT_EQ(alone.status, 2);
+        EXPECT_EQ(alone.err, "tbeam: " + std::string(option) + " senza --verifica\n");
+        EXPECT_EQ(alone.out, "");
+    }
+    // A table whose VERIFICA column asks a method takes them.
+    const Outcome asked = run({"--batch", file("a.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;VERIFICA\nT1;300;900;18;2;10;40;4;1;3;SLE-QP\n"),
+                               "--cls", "C25/30"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_NE(lines(asked.out)[1].find("SLE-QP C25/30"), std::string::npos) << asked.out;
 
     const Outcome judged = run({"--batch", file("q.csv", plain), "--verifica", "SLE-QP", "--cls", "C25/30"});
     const Outcome unjudged = run({"--batch", file("judged.csv", judged.out)});
@@ -1118,8 +1130,10 @@ TEST_P(BatchUsage, IsAUsageError)
                               "           [VERIFICA]\n"
                               "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO\n"
                               "     tbeam --help | --version\n";
-    const std::string first = GetParam().named == "--batch" && GetParam().args.size() == 1 ? "tbeam: manca la TABELLA dopo --batch\n"
-                                                                                           : "tbeam: argomento non previsto: " + GetParam().named + "\n";
+    const std::string first = GetParam().named.starts_with("tbeam: ") ? GetParam().named + "\n"
+                              : GetParam().named == "--batch" && GetParam().args.size() == 1
+                                  ? "tbeam: manca la TABELLA dopo --batch\n"
+                                  : "tbeam: argomento non previsto: " + GetParam().named + "\n";
     EXPECT_EQ(r.err, first + forms);
     EXPECT_EQ(r.out, "");
 }
@@ -1130,8 +1144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BookletWithoutBatch", {"--pdf", "x.pdf"}, "--pdf"},
                       UsageCase{"BatchWithoutATable", {"--batch"}, "--batch"},
                       UsageCase{"BatchWithAnEmptyTable", {"--batch", ""}, "''"},
-                      UsageCase{"OutputWithoutItsFile", {"--batch", "t.csv", "-o"}, "-o"},
-                      UsageCase{"BookletTwice", {"--batch", "t.csv", "--pdf", "a.pdf", "--pdf", "b.pdf"}, "--pdf"},
+                      UsageCase{"OutputWithoutItsFile", {"--batch", "t.csv", "-o"}, "tbeam: manca il valore dopo -o"},
+                      UsageCase{"BookletTwice", {"--batch", "t.csv", "--pdf", "a.pdf", "--pdf", "b.pdf"}, "tbeam: --pdf ripetuto"},
                       UsageCase{"UnknownOption", {"--batch", "t.csv", "--verbose"}, "--verbose"},
                       UsageCase{"TwoTables", {"--batch", "t.csv", "u.csv"}, "u.csv"}),
     [](const auto& info) { return info.param.name; });

@@ -26,6 +26,10 @@ CommandLine form(Form f, std::string table = {}, std::string output = "-", std::
     return line;
 }
 
+// An option without its value, and one given twice.
+UsageError missing(std::string option) { return UsageError{std::move(option), false, UsageError::Kind::value_missing}; }
+UsageError repeated(std::string option) { return UsageError{std::move(option), false, UsageError::Kind::repeated}; }
+
 TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
 {
     const Parse cases[] = {
@@ -45,16 +49,16 @@ TEST(CommandLine, EveryFormAndEveryArgumentItDoesNotTake)
         // What it does not take: the argument the message names.
         {{"--batch"}, UsageError{"--batch", true}},
         {{"--batch", ""}, UsageError{""}},
-        {{"--batch", "t.csv", "-o"}, UsageError{"-o"}},
-        {{"--batch", "t.csv", "-o", ""}, UsageError{"-o"}},
-        {{"--batch", "t.csv", "-o", "a", "-o", "b"}, UsageError{"-o"}},
-        {{"--batch", "t.csv", "--pdf", "a", "--pdf", "b"}, UsageError{"--pdf"}},
+        {{"--batch", "t.csv", "-o"}, missing("-o")},
+        {{"--batch", "t.csv", "-o", ""}, missing("-o")},
+        {{"--batch", "t.csv", "-o", "a", "-o", "b"}, repeated("-o")},
+        {{"--batch", "t.csv", "--pdf", "a", "--pdf", "b"}, repeated("--pdf")},
         {{"--batch", "t.csv", "-x", "a"}, UsageError{"-x"}},
         {{"--batch", "t.csv", "extra"}, UsageError{"extra"}},
-        {{"--intestazione"}, UsageError{"--intestazione"}},
-        {{"--intestazione", ""}, UsageError{"--intestazione"}},
-        {{"travi.csv", "--intestazione"}, UsageError{"--intestazione"}},
-        {{"--batch", "t.csv", "--intestazione", "a", "--intestazione", "b"}, UsageError{"--intestazione"}},
+        {{"--intestazione"}, missing("--intestazione")},
+        {{"--intestazione", ""}, missing("--intestazione")},
+        {{"travi.csv", "--intestazione"}, missing("--intestazione")},
+        {{"--batch", "t.csv", "--intestazione", "a", "--intestazione", "b"}, repeated("--intestazione")},
         {{""}, UsageError{""}},
         {{"-"}, UsageError{"-"}},
         {{"-x"}, UsageError{"-x"}},
@@ -90,7 +94,7 @@ TEST(CommandLine, TheUnitsAreKgOrSi)
     UsageError mks;
     mks.reason = "--unita: 'MKS' non prevista (kg, SI)";
     EXPECT_EQ(parse_command_line({"--unita", "MKS"}), (std::variant<CommandLine, UsageError>(mks)));
-    EXPECT_EQ(parse_command_line({"--unita"}), (std::variant<CommandLine, UsageError>(UsageError{"--unita"})));
+    EXPECT_EQ(parse_command_line({"--unita"}), (std::variant<CommandLine, UsageError>(missing("--unita"))));
 }
 
 // The verification's options, with every form; a name not known, a method
@@ -106,7 +110,16 @@ TEST(CommandLine, AVerificationIsCheckedAsTheTablesCheckIt)
     EXPECT_EQ(line.concrete, "Rck 250");
     EXPECT_EQ(line.steel, "FeB44k");
     EXPECT_TRUE(std::holds_alternative<CommandLine>(parse_command_line({"--verifica", "SLE-QP", "--cls", "C25/30"})));
+    // With a table, a VERIFICA column may ask the method: decided once it is read.
     EXPECT_TRUE(std::holds_alternative<CommandLine>(parse_command_line({"--batch", "t.csv", "--cls", "C25/30"})));
+    EXPECT_TRUE(std::holds_alternative<CommandLine>(parse_command_line({"t.csv", "--acciaio", "B450C"})));
+    // On the screen alone nothing could.
+    for (const auto& [args, reason] : {std::pair{std::vector<std::string_view>{"--cls", "C25/30"}, "--cls senza --verifica"},
+                                       std::pair{std::vector<std::string_view>{"--acciaio", "B450C"}, "--acciaio senza --verifica"}}) {
+        const auto parsed = parse_command_line(args);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << reason;
+        EXPECT_EQ(std::get<UsageError>(parsed).reason, reason);
+    }
 
     const std::pair<std::vector<std::string_view>, std::string> wrong[] = {
         {{"--verifica", "SLU", "--cls", "C25/30"}, "VERIFICA 'SLU' sconosciuta (--verifica: TA, SLE-RARA, SLE-QP)"},
@@ -134,8 +147,8 @@ TEST(CommandLine, AVerificationIsCheckedAsTheTablesCheckIt)
     }
     // Each at most once, and never without its value.
     using Parsed = std::variant<CommandLine, UsageError>;
-    EXPECT_EQ(parse_command_line({"--cls", "C25/30", "--cls", "C30/37"}), Parsed(UsageError{"--cls"}));
-    EXPECT_EQ(parse_command_line({"--verifica"}), Parsed(UsageError{"--verifica"}));
+    EXPECT_EQ(parse_command_line({"--cls", "C25/30", "--cls", "C30/37"}), Parsed(repeated("--cls")));
+    EXPECT_EQ(parse_command_line({"--verifica"}), Parsed(missing("--verifica")));
 }
 
 }  // namespace

@@ -523,6 +523,20 @@ TEST_F(TableSession, UnitsAskedForMakeANewTableInThemAndMustAgreeWithItsResults)
     EXPECT_TRUE(std::string(buffer, n).starts_with("tbeam: --unita kg e colonne dei risultati in SI\nUso: tbeam")) << buffer;
 }
 
+// Materials on the command line with no method to judge by, neither
+// asked nor in the table's VERIFICA column: a usage error before the
+// screen is taken.
+TEST_F(TableSession, MaterialsWithoutAMethodAreAUsageError)
+{
+    write(spreadsheet);
+    FILE* run = popen((std::string(TBEAM_BINARY) + " " + table.string() + " --cls C25/30 </dev/null 2>&1").c_str(), "r");
+    char buffer[1024] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, run);
+    EXPECT_EQ(WEXITSTATUS(pclose(run)), 2);
+    EXPECT_TRUE(std::string(buffer, n).starts_with("tbeam: --cls senza --verifica\nUso: tbeam")) << buffer;
+    EXPECT_EQ(contents(table), spreadsheet);
+}
+
 // Killed at any moment of a run of saves: the table is the old one or a
 // new one, whole, never a mix.
 TEST_F(TableSession, AKillInTheMiddleOfSavesLeavesAWholeTable)

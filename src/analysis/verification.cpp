@@ -104,6 +104,14 @@ std::string names_of(const Table& table)
 
 }  // namespace
 
+std::string materials_without_method(const VerificationRequest& run)
+{
+    if (!run.method.empty()) return {};
+    if (!run.concrete.empty()) return "--cls senza --verifica";
+    if (!run.steel.empty()) return "--acciaio senza --verifica";
+    return {};
+}
+
 std::string Verification::applied() const
 {
     std::string text;

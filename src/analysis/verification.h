@@ -59,6 +59,12 @@ Resolved resolve(const VerificationRequest& request);
 // its reason, empty when every name given is known.
 std::string unknown_name(const VerificationRequest& request);
 
+// "--cls senza --verifica" (or --acciaio) where the command line names
+// materials and no method, which nothing would then judge; empty
+// otherwise. A table's VERIFICA column may ask one, so the table's forms
+// ask this once its header is read.
+std::string materials_without_method(const VerificationRequest& run);
+
 // The names each kind takes, for a message; the steels the DM of 1992
 // gives allowable stresses for.
 std::string allowable_stress_steels();

@@ -57,19 +57,30 @@ std::variant<CommandLine, UsageError> with_options(CommandLine line, const std::
     for (std::size_t i = first; i < args.size(); ++i) {
         std::size_t which = 0;
         while (which < options.size() && options[which].name != args[i]) ++which;
-        if (which == options.size() || !options[which].taken_by(line.form) || seen[which] || i + 1 >= args.size()
-            || args[i + 1].empty()) {
-            return UsageError{std::string(args[i])};
-        }
+        if (which == options.size() || !options[which].taken_by(line.form)) return UsageError{std::string(args[i])};
+        if (seen[which]) return UsageError{std::string(args[i]), false, UsageError::Kind::repeated};
+        if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError{std::string(args[i]), false, UsageError::Kind::value_missing};
         seen[which] = true;
         line.*options[which].value = std::string(args[++i]);
+    }
+    // A name not known first: it says more than its absence of a method.
+    auto checked = checked_verification(line);
+    if (std::holds_alternative<UsageError>(checked)) return checked;
+    // Materials with nothing to judge them: where no table could ask a
+    // method, said now; with a table, once its header is read.
+    if (line.form == Form::screen) {
+        if (const std::string alone = materials_without_method({line.method, line.concrete, line.steel}); !alone.empty()) {
+            UsageError wrong;
+            wrong.reason = alone;
+            return wrong;
+        }
     }
     if (!line.units.empty() && !system_named(line.units)) {
         UsageError wrong;
         wrong.reason = "--unita: '" + line.units + "' non prevista (kg, SI)";
         return wrong;
     }
-    return checked_verification(line);
+    return checked;
 }
 
 }  // namespace

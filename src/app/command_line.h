@@ -42,9 +42,16 @@ struct CommandLine {
 // The argument the program does not take, to be named in the message;
 // `table_missing` where --batch has no table after it at all.
 struct UsageError {
-    UsageError(std::string wrong = {}, bool missing = false) : argument(std::move(wrong)), table_missing(missing) {}
+    // What is wrong with the argument: not taken at all, an option without
+    // its value, an option given twice.
+    enum class Kind { unexpected, value_missing, repeated };
+    UsageError(std::string wrong = {}, bool missing = false, Kind what = Kind::unexpected)
+        : argument(std::move(wrong)), table_missing(missing), kind(what)
+    {
+    }
     std::string argument;
     bool table_missing = false;
+    Kind kind = Kind::unexpected;
     // A verification that cannot be applied: why, and what is accepted.
     std::string reason;
     bool operator==(const UsageError&) const = default;

@@ -58,8 +58,8 @@ constexpr const char* help_body =
     "--verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO  giudica i\n"
     "                 valori: limiti, utilizzo ed esito (man tbeam, METODO);\n"
     "                 le colonne VERIFICA, CLS, ACCIAIO di una riga vincono.\n"
-    "Uscita: 0 tutto verificato (e salvato), 1 una riga rifiutata, un caso non\n"
-    "salvato o un file non letto o non scritto, 2 argomenti non previsti.\n";
+    "Uscita: 0 ogni riga controllata e ogni caso salvato, 1 righe rifiutate, un\n"
+    "caso non salvato o errori di file, 2 uso errato.\n";
 
 int usage_error(const tbeam::app::UsageError& wrong)
 {
@@ -67,6 +67,10 @@ int usage_error(const tbeam::app::UsageError& wrong)
         std::fprintf(stderr, "tbeam: %s\n%s", wrong.reason.c_str(), tbeam::app::usage_lines);
     } else if (wrong.table_missing) {
         std::fprintf(stderr, "tbeam: manca la TABELLA dopo %s\n%s", wrong.argument.c_str(), tbeam::app::usage_lines);
+    } else if (wrong.kind == tbeam::app::UsageError::Kind::value_missing) {
+        std::fprintf(stderr, "tbeam: manca il valore dopo %s\n%s", wrong.argument.c_str(), tbeam::app::usage_lines);
+    } else if (wrong.kind == tbeam::app::UsageError::Kind::repeated) {
+        std::fprintf(stderr, "tbeam: %s ripetuto\n%s", wrong.argument.c_str(), tbeam::app::usage_lines);
     } else {
         // An empty argument is named as the shell would write it.
         std::fprintf(stderr, "tbeam: argomento non previsto: %s\n%s", wrong.argument.empty() ? "''" : wrong.argument.c_str(),
@@ -133,7 +137,8 @@ int main(int argc, char** argv)
         }
         table->set_verification({line.method, line.concrete, line.steel});
         std::string conflict;
-        if (!table->choose_units(tbeam::system_named(line.units), conflict)) {
+        if (!table->asks_method()) conflict = tbeam::materials_without_method({line.method, line.concrete, line.steel});
+        if (!conflict.empty() || !table->choose_units(tbeam::system_named(line.units), conflict)) {
             tbeam::app::UsageError wrong;
             wrong.reason = conflict;
             return usage_error(wrong);

@@ -111,7 +111,11 @@ public:
         table::Dialect dialect = reader.dialect();
         if (mark != table::DecimalMark::undecided) dialect.decimal = table::mark_char(mark);
         std::string conflict;
-        const auto units = results_system(options_.units, columns->result_system(), columns->unit(1), conflict);
+        // Materials on the command line that no method asks for: neither
+        // the command line nor a VERIFICA column.
+        if (!columns->request(0)) conflict = materials_without_method(options_.verification);
+        std::optional<UnitSystem> units;
+        if (conflict.empty()) units = results_system(options_.units, columns->result_system(), columns->unit(1), conflict);
         if (!units) {
             // The command line against the table: nothing written.
             std::fprintf(errors_, "tbeam: %s\n", conflict.c_str());

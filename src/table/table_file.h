@@ -45,6 +45,8 @@ public:
     // result columns are in the other system.
     bool choose_units(std::optional<UnitSystem> asked, std::string& conflict);
     UnitSystem units() const { return units_; }
+    // Whether the table has a VERIFICA column, where a row may ask a method.
+    bool asks_method() const { return index_.usable() && index_.head().columns.request(0).has_value(); }
     // The verification the program was started with, written into the rows
     // it saves (a row's own VERIFICA, CLS and ACCIAIO win).
     void set_verification(VerificationRequest run) { run_ = std::move(run); }
