@@ -197,7 +197,7 @@ TEST(DialogueStore, AStoredCasesVerificationWinsAndItsFaultIsShownInPlaceOfTheVe
 {
     for (const auto& [own, row3, row21] :
          {std::tuple{VerificationRequest{"SLE-QP", "C30/37", ""}, "SLE-QP C30/37", "VERIFICATA U=0.12"},
-          std::tuple{VerificationRequest{"", "", "B450C"}, "", "acciaio B450C: nessuna te"},
+          std::tuple{VerificationRequest{"", "", "B450C"}, "", "acciaio non ammesso in TA"},
           std::tuple{VerificationRequest{}, "TA Rck250 FeB44k", "ARM. A TAGLIO U=0.33"}}) {
         Session s;
         s.dialogue.set_verification({"TA", "Rck250", "FeB44k"});

@@ -168,7 +168,22 @@ TEST(Verification, RefusesWhatItCannotApplyAndSaysWhy)
         const Resolved r = resolve(c.request);
         EXPECT_FALSE(r.verification) << c.reason;
         EXPECT_EQ(r.reason, c.reason);
+        // Row 21's form of every reason fits its 25 columns.
+        EXPECT_LE(short_reason(r.reason).size(), short_reason_width) << short_reason(r.reason);
+        EXPECT_FALSE(short_reason(r.reason).empty());
     }
+    // Each reason's short form, and one not foreseen cut at a word's end.
+    const std::pair<std::string, std::string> forms[] = {
+        {"CLS 'C26/31' sconosciuta", "CLS sconosciuta"},
+        {"ACCIAIO 'B500' sconosciuto", "ACCIAIO sconosciuto"},
+        {"manca la classe del calcestruzzo", "manca il calcestruzzo"},
+        {"manca l'acciaio", "manca l'acciaio"},
+        {"acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992", "acciaio non ammesso in TA"},
+        {"Rck minore di 150", "Rck minore di 150"},
+        {"VERIFICA 'SLU' sconosciuta", "VERIFICA sconosciuta"},
+        {"una ragione che nessuno ha previsto qui", "una ragione che..."},
+    };
+    for (const auto& [reason, form] : forms) EXPECT_EQ(short_reason(reason), form) << reason;
     // No method: no verification and nothing wrong, whatever else is named.
     const Resolved none = resolve({"", "C26/31", "B500"});
     EXPECT_FALSE(none.verification);

@@ -104,6 +104,26 @@ std::string names_of(const Table& table)
 
 }  // namespace
 
+std::string short_reason(std::string_view reason)
+{
+    // Each reason `resolve` gives, by how it begins.
+    constexpr std::pair<std::string_view, std::string_view> forms[] = {
+        {"VERIFICA '", "VERIFICA sconosciuta"},
+        {"CLS '", "CLS sconosciuta"},
+        {"ACCIAIO '", "ACCIAIO sconosciuto"},
+        {"manca la classe del calcestruzzo", "manca il calcestruzzo"},
+        {"acciaio ", "acciaio non ammesso in TA"},
+    };
+    for (const auto& [begins, form] : forms) {
+        if (reason.starts_with(begins)) return std::string(form);
+    }
+    if (reason.size() <= short_reason_width) return std::string(reason);
+    // One not foreseen: cut where a word ends, and said so.
+    std::string_view cut = reason.substr(0, short_reason_width - 3);
+    if (const std::size_t blank = cut.rfind(' '); blank != std::string_view::npos && blank > 0) cut = cut.substr(0, blank);
+    return std::string(cut) + "...";
+}
+
 std::string materials_without_method(const VerificationRequest& run)
 {
     if (!run.method.empty()) return {};

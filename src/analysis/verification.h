@@ -65,6 +65,12 @@ std::string unknown_name(const VerificationRequest& request);
 // ask this once its header is read.
 std::string materials_without_method(const VerificationRequest& run);
 
+// A reason in at most 25 characters, as row 21 of the screen has room for
+// it: "CLS sconosciuta" for "CLS 'C26/31' sconosciuta". The whole reason
+// goes to the NOTE, the page and standard error.
+inline constexpr std::size_t short_reason_width = 25;
+std::string short_reason(std::string_view reason);
+
 // The names each kind takes, for a message; the steels the DM of 1992
 // gives allowable stresses for.
 std::string allowable_stress_steels();

@@ -65,7 +65,7 @@ void Dialogue::show_verification()
     clear_field(layout::verification_row, layout::verification_col);
     screen_.write(assessment_.applied.substr(0, width));
     clear_field(layout::verdict_row, layout::verdict_col);
-    screen_.write((assessment_.judgement ? verdict_line(*assessment_.judgement) : assessment_.reason).substr(0, width));
+    screen_.write((assessment_.judgement ? verdict_line(*assessment_.judgement) : short_reason(assessment_.reason)).substr(0, width));
 }
 
 }  // namespace tbeam
