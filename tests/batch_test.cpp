@@ -1069,9 +1069,10 @@ TEST_F(BatchTest, TheBookletCountsTheVerdictsAndEachPageShowsItsBlock)
                            "--acciaio", "FeB44k"});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    // T4, a negative moment with no top steel, has nothing in tension: not verified.
     for (const char* expected : {"UTILIZZO ESITO", " 0.33 ARM. A TAGLIO", " 2.35 NON VERIFICATA", " 1.31 NON VERIFICATA",
-                                 "NON VALUTABILE", " 0.18 VERIFICATA", "Verifica per tutte le travi: TA Rck250 FeB44k",
-                                 "2 travi non verificate su 5", "1 con armatura a taglio", "1 non valutabile"}) {
+                                 "n.d.          NON VERIFICATA", " 0.18 VERIFICATA", "Verifica per tutte le travi: TA Rck250 FeB44k",
+                                 "3 travi non verificate su 5", "1 con armatura a taglio"}) {
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
     }
     const std::string page = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");

@@ -150,8 +150,9 @@ TEST(Report, AVerificationIsShownOnTheScreenAndPrinted)
          "VERIFICA SLE-RARA C25/30 B450C: U=1.67 NON VERIFICATA: SIGMA cls, SIGMA Af\r\n"},
         {{"SLE-QP", "C25/30", ""}, {"0", "1e6", "11", "Solaio 2"}, "SLE-QP C25/30", "NON VERIFICATA U>99",
          "VERIFICA SLE-QP C25/30: U=486.58 NON VERIFICATA: SIGMA cls\r\n"},
-        {{"TA", "Rck250", "FeB44k"}, {"0", "-300", "6", "0", "11", "Solaio 2"}, "TA Rck250 FeB44k", "NON VALUTABILE",
-         "VERIFICA TA Rck250 FeB44k: U=n.d. NON VALUTABILE TAU=n.d.\r\n"},
+        // A negative moment with no top steel: nothing in tension, not verified.
+        {{"TA", "Rck250", "FeB44k"}, {"0", "-300", "6", "0", "11", "Solaio 2"}, "TA Rck250 FeB44k", "NON VERIFICATA U=n.d.",
+         "VERIFICA TA Rck250 FeB44k: U=n.d. NON VERIFICATA: armatura tesa assente TAU=n.d.\r\n"},
     };
     for (const Step& step : steps) {
         Session run;

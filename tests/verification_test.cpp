@@ -190,6 +190,29 @@ TEST(Verification, RefusesWhatItCannotApplyAndSaysWhy)
     EXPECT_EQ(none.reason, "");
 }
 
+// Nothing on the side in tension (Af under a positive moment, Af' under a
+// negative one): not verified in every method, whatever the figures.
+TEST(Verification, ASectionWithNoTensionSteelIsNotVerified)
+{
+    CaseRecord sagging = section(30000, 900);
+    sagging.set(item::steel_tension, 0.0f);
+    CaseRecord hogging_bare = section(-30000, 900, 0);
+    CaseRecord hogging_steel = section(-30000, 900, 1);
+    EXPECT_FALSE(has_tension_steel(sagging));
+    EXPECT_FALSE(has_tension_steel(hogging_bare));
+    EXPECT_TRUE(has_tension_steel(hogging_steel));
+    EXPECT_TRUE(has_tension_steel(section(30000, 900, 0))) << "no top steel, none needed";
+    for (const VerificationRequest& request : {VerificationRequest{"TA", "Rck250", "FeB44k"}, VerificationRequest{"SLE-RARA", "C25/30", "B450C"},
+                                               VerificationRequest{"SLE-QP", "C25/30", ""}}) {
+        for (const CaseRecord& bare : {sagging, hogging_bare}) {
+            const Assessment a = assess(request, check(bare), has_tension_steel(bare));
+            ASSERT_TRUE(a.judgement) << request.method;
+            EXPECT_EQ(a.judgement->verdict, Judgement::Verdict::not_verified) << request.method;
+            EXPECT_EQ(a.judgement->verdict_text(), "NON VERIFICATA: armatura tesa assente") << request.method;
+        }
+    }
+}
+
 TEST(Verification, ARowsOwnNamesWinAndItsEmptyOnesTakeTheRuns)
 {
     const VerificationRequest run{"TA", "Rck250", "FeB44k"};

@@ -229,7 +229,7 @@ Resolved resolve(const VerificationRequest& request)
     return {Verification{method->method, *concrete, steel}, {}};
 }
 
-Judgement judge(const Verification& v, const StressResults& s)
+Judgement judge(const Verification& v, const StressResults& s, bool tension_steel)
 {
     Judgement j{};
     j.concrete_limit = j.steel_limit = j.tau_c0 = j.tau_c1 = none;
@@ -276,7 +276,12 @@ Judgement judge(const Verification& v, const StressResults& s)
     j.utilisation = assessable ? largest : none;
 
     const bool bending_holds = !j.concrete_over && !j.top_steel_over && !j.bottom_steel_over;
-    if (!assessable) {
+    j.no_tension_steel = !tension_steel;
+    if (j.no_tension_steel) {
+        // Nothing carries the tension: whatever the figures say of the
+        // rest, the section cannot hold the moment.
+        j.verdict = Judgement::Verdict::not_verified;
+    } else if (!assessable) {
         j.verdict = Judgement::Verdict::not_assessable;
     } else if (bending_holds && !j.shear_over) {
         j.verdict = j.shear_band ? Judgement::Verdict::shear_reinforcement : Judgement::Verdict::verified;
@@ -286,7 +291,12 @@ Judgement judge(const Verification& v, const StressResults& s)
     return j;
 }
 
-Assessment assess(const VerificationRequest& request, const StressResults& results)
+bool has_tension_steel(const CaseRecord& record)
+{
+    return (hogging(record) ? record.get(item::steel_compr) : record.get(item::steel_tension)) > 0.0f;
+}
+
+Assessment assess(const VerificationRequest& request, const StressResults& results, bool tension_steel)
 {
     Assessment a;
     const Resolved r = resolve(request);
@@ -294,7 +304,7 @@ Assessment assess(const VerificationRequest& request, const StressResults& resul
     a.reason = r.reason;
     if (r.verification) {
         a.applied = r.verification->applied();
-        a.judgement = judge(*r.verification, results);
+        a.judgement = judge(*r.verification, results, tension_steel);
     }
     return a;
 }
@@ -307,6 +317,7 @@ std::string Judgement::verdict_text() const
     case Verdict::not_assessable: return "NON VALUTABILE";
     case Verdict::not_verified: break;
     }
+    if (no_tension_steel) return "NON VERIFICATA: armatura tesa assente";
     std::string text = "NON VERIFICATA: ";
     bool first = true;
     for (const auto& [over, name] : {std::pair{concrete_over, "SIGMA cls"}, std::pair{top_steel_over, "SIGMA Af'"},

@@ -7,6 +7,7 @@
 //     -> judge(verification, results) -> Judgement (limits, ratios, verdict)
 #pragma once
 
+#include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 
 #include <optional>
@@ -98,13 +99,19 @@ struct Judgement {
     // Over their limits, for NON VERIFICATA.
     bool concrete_over, top_steel_over, bottom_steel_over, shear_over;
     bool shear_band;  // tau_c0 < tau <= tau_c1
+    bool no_tension_steel = false;  // nothing on the side in tension: not verified
 
     // "VERIFICATA", "ARMATURA A TAGLIO", "NON VERIFICATA: SIGMA cls, Tau;
     // ARMATURA A TAGLIO", "NON VALUTABILE".
     std::string verdict_text() const;
 };
 
-Judgement judge(const Verification& verification, const StressResults& results);
+// `tension_steel`: whether the side in tension has steel; a section
+// without is not verified, whatever its figures.
+Judgement judge(const Verification& verification, const StressResults& results, bool tension_steel = true);
+// Whether the side a case's moment stretches has steel: Af under a positive
+// moment, Af' under a negative one.
+bool has_tension_steel(const CaseRecord& record);
 
 // What the outputs show of a case's verification: none asked (`asked`
 // false), the reason it cannot be applied, or what it applied and its
@@ -115,6 +122,6 @@ struct Assessment {
     std::string applied;
     std::optional<Judgement> judgement;
 };
-Assessment assess(const VerificationRequest& request, const StressResults& results);
+Assessment assess(const VerificationRequest& request, const StressResults& results, bool tension_steel = true);
 
 }  // namespace tbeam

@@ -202,7 +202,7 @@ private:
             resolved_once_ = true;
         }
         assessment_.judgement.reset();
-        if (resolved_.verification) assessment_.judgement = judge(*resolved_.verification, results);
+        if (resolved_.verification) assessment_.judgement = judge(*resolved_.verification, results, has_tension_steel(record));
         return resolved_.reason;
     }
 

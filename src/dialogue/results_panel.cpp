@@ -49,7 +49,7 @@ std::string verdict_line(const Judgement& j)
 
 void Dialogue::show_verification()
 {
-    assessment_ = assess(merged(record_.verification(), run_verification_), results_);
+    assessment_ = assess(merged(record_.verification(), run_verification_), results_, has_tension_steel(record_));
     // Nothing asked: the screen as it always was (what an earlier case of
     // the table asked for cleared).
     if (!assessment_.asked) {
