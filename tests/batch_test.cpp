@@ -1166,5 +1166,22 @@ TEST_F(BatchTest, TheBookletInSiHasEveryFigureInItsSiUnit)
     EXPECT_NE(page.find("Tensioni in N/mm2"), std::string::npos) << page;
 }
 
+// n = 15 or no TA: a row of another n is refused under TA, judged with its
+// n under the NTC's methods, which say it.
+TEST_F(BatchTest, TaRefusesAnotherNAndTheServiceMethodsSayIt)
+{
+    const std::string table = file("n.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;n\nT1;300;900;18;2;10;40;4;1;3;\nT5;300;900;18;2;10;40;4;1;3;10\n");
+    const Outcome ta = run({"--batch", table, "--verifica", "TA", "--cls", "Rck250", "--acciaio", "FeB44k"});
+    EXPECT_EQ(ta.status, 1);
+    EXPECT_EQ(ta.err, "tbeam: " + table + ":3: TA con n = 10: il DM vuole n = 15\n");
+    const auto rows = lines(ta.out);
+    EXPECT_NE(rows[1].find(";TA Rck250 FeB44k;85;"), std::string::npos) << rows[1];
+    EXPECT_TRUE(rows[2].ends_with(";;;;;;;;;;;;;;TA con n = 10: il DM vuole n = 15")) << rows[2];
+    const Outcome rara = run({"--batch", table, "--verifica", "SLE-RARA", "--cls", "C25/30", "--acciaio", "B450C"});
+    EXPECT_EQ(rara.status, 0) << rara.err;
+    EXPECT_NE(lines(rara.out)[1].find(";SLE-RARA C25/30 B450C;"), std::string::npos);
+    EXPECT_NE(lines(rara.out)[2].find(";SLE-RARA C25/30 B450C n=10;"), std::string::npos) << lines(rara.out)[2];
+}
+
 }  // namespace
 }  // namespace tbeam

@@ -150,6 +150,12 @@ TEST(Report, AVerificationIsShownOnTheScreenAndPrinted)
          "VERIFICA SLE-RARA C25/30 B450C: U=1.67 NON VERIFICATA: SIGMA cls, SIGMA Af\r\n"},
         {{"SLE-QP", "C25/30", ""}, {"0", "1e6", "11", "Solaio 2"}, "SLE-QP C25/30", "NON VERIFICATA U>99",
          "VERIFICA SLE-QP C25/30: U=486.58 NON VERIFICATA: SIGMA cls\r\n"},
+        // n = 10: not TA, which the DM fixes at 15; the NTC's methods say it,
+        // the steel's name dropped where row 3 has no room for all.
+        {{"TA", "Rck250", "FeB44k"}, {"10", "10", "11", "Solaio 2"}, "", "n diverso da 15",
+         "VERIFICA NON APPLICATA: TA con n = 10: il DM vuole n = 15\r\n"},
+        {{"SLE-RARA", "C25/30", "B450C"}, {"10", "10", "11", "Solaio 2"}, "SLE-RARA C25/30 n=10", "VERIFICATA U=0.16",
+         "VERIFICA SLE-RARA C25/30 B450C n=10: U=0.16 VERIFICATA\r\n"},
         // A negative moment with no top steel: nothing in tension, not verified.
         {{"TA", "Rck250", "FeB44k"}, {"0", "-300", "6", "0", "11", "Solaio 2"}, "TA Rck250 FeB44k", "NON VERIFICATA U=n.d.",
          "VERIFICA TA Rck250 FeB44k: U=n.d. NON VERIFICATA: armatura tesa assente TAU=n.d.\r\n"},

@@ -213,6 +213,38 @@ TEST(Verification, ASectionWithNoTensionSteelIsNotVerified)
     }
 }
 
+// TA with the DM's n = 15 only; the NTC's methods with n as given, said in
+// what they applied.
+TEST(Verification, TaTakesOnlyNFifteenAndTheOthersSayTheirN)
+{
+    const auto ta = resolve({"TA", "Rck250", "FeB44k"}).verification;
+    const auto rara = resolve({"SLE-RARA", "C25/30", "B450C"}).verification;
+    const auto qp = resolve({"SLE-QP", "C30/37", ""}).verification;
+    ASSERT_TRUE(ta && rara && qp);
+    struct Case {
+        const Verification* v;
+        float n;
+        std::string applied, reason;
+    };
+    for (const Case& c : {Case{&*ta, 15, "TA Rck250 FeB44k", ""}, Case{&*ta, 10, "", "TA con n = 10: il DM vuole n = 15"},
+                          Case{&*ta, 12.5f, "", "TA con n = 12.5: il DM vuole n = 15"}, Case{&*rara, 10, "SLE-RARA C25/30 B450C n=10", ""},
+                          Case{&*qp, 10, "SLE-QP C30/37 n=10", ""}, Case{&*qp, 15, "SLE-QP C30/37", ""}}) {
+        const CaseApplication a = apply_to_case(*c.v, c.n);
+        EXPECT_EQ(a.applied, c.applied) << c.n;
+        EXPECT_EQ(a.reason, c.reason) << c.n;
+    }
+    EXPECT_EQ(short_reason("TA con n = 10: il DM vuole n = 15"), "n diverso da 15");
+    // Through a case: not applied, no judgement, the reason said.
+    const CaseRecord ten = section(30000, 900, 1, 10);
+    const Assessment a = assess({"TA", "Rck250", "FeB44k"}, ten, check(ten));
+    EXPECT_TRUE(a.asked);
+    EXPECT_FALSE(a.judgement);
+    EXPECT_EQ(a.reason, "TA con n = 10: il DM vuole n = 15");
+    const Assessment b = assess({"SLE-QP", "C30/37", ""}, ten, check(ten));
+    ASSERT_TRUE(b.judgement);
+    EXPECT_EQ(b.applied, "SLE-QP C30/37 n=10");
+}
+
 TEST(Verification, ARowsOwnNamesWinAndItsEmptyOnesTakeTheRuns)
 {
     const VerificationRequest run{"TA", "Rck250", "FeB44k"};

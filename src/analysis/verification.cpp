@@ -1,5 +1,7 @@
 #include "analysis/verification.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -113,6 +115,7 @@ std::string short_reason(std::string_view reason)
         {"ACCIAIO '", "ACCIAIO sconosciuto"},
         {"manca la classe del calcestruzzo", "manca il calcestruzzo"},
         {"acciaio ", "acciaio non ammesso in TA"},
+        {"TA con n = ", "n diverso da 15"},
     };
     for (const auto& [begins, form] : forms) {
         if (reason.starts_with(begins)) return std::string(form);
@@ -305,6 +308,44 @@ Assessment assess(const VerificationRequest& request, const StressResults& resul
     if (r.verification) {
         a.applied = r.verification->applied();
         a.judgement = judge(*r.verification, results, tension_steel);
+    }
+    return a;
+}
+
+namespace {
+
+// n as a reason or a name writes it: the shortest decimal.
+std::string n_text(float n)
+{
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+}  // namespace
+
+CaseApplication apply_to_case(const Verification& v, float n)
+{
+    CaseApplication a{v.applied(), {}};
+    if (n == default_modular_ratio) return a;
+    if (v.method == Method::allowable_stress) {
+        a.applied.clear();
+        a.reason = "TA con n = " + n_text(n) + ": il DM vuole n = 15";
+        return a;
+    }
+    a.applied += " n=" + n_text(n);
+    return a;
+}
+
+Assessment assess(const VerificationRequest& request, const CaseRecord& record, const StressResults& results)
+{
+    Assessment a = assess(request, results, has_tension_steel(record));
+    if (!a.judgement) return a;
+    const Resolved r = resolve(request);
+    const CaseApplication applied = apply_to_case(*r.verification, record.get(item::modular_ratio));
+    a.applied = applied.applied;
+    if (!applied.reason.empty()) {
+        a.reason = applied.reason;
+        a.judgement.reset();
     }
     return a;
 }

@@ -123,5 +123,18 @@ struct Assessment {
     std::optional<Judgement> judgement;
 };
 Assessment assess(const VerificationRequest& request, const StressResults& results, bool tension_steel = true);
+// The same for a case: its modular ratio and its steel as they bear on the
+// method (below).
+Assessment assess(const VerificationRequest& request, const CaseRecord& record, const StressResults& results);
+
+// A verification as applied to a case of modular ratio `n`: TA only with
+// n = 15, which the DM of 1992 fixes (`reason` "TA con n = 10: il DM vuole
+// n = 15"); the NTC's methods with n as given, said in what they applied
+// ("SLE-QP C30/37 n=10").
+struct CaseApplication {
+    std::string applied;
+    std::string reason;
+};
+CaseApplication apply_to_case(const Verification& verification, float n);
 
 }  // namespace tbeam

@@ -198,12 +198,22 @@ private:
             assessment_.asked = resolved_.verification.has_value() || !resolved_.reason.empty();
             assessment_.reason = resolved_.reason;
             if (resolved_.verification) assessment_.applied = resolved_.verification->applied();
+            resolved_applied_ = assessment_.applied;
             last_request_ = std::move(request);
             resolved_once_ = true;
         }
         assessment_.judgement.reset();
-        if (resolved_.verification) assessment_.judgement = judge(*resolved_.verification, results, has_tension_steel(record));
-        return resolved_.reason;
+        if (!resolved_.verification) return resolved_.reason;
+        // TA only with n = 15; the others say an n of their own.
+        const float n = record.get(item::modular_ratio);
+        if (n != default_modular_ratio || assessment_.applied.size() != resolved_applied_.size()) {
+            const CaseApplication applied = apply_to_case(*resolved_.verification, n);
+            assessment_.applied = applied.applied;
+            assessment_.reason = applied.reason;
+            if (!applied.reason.empty()) return applied.reason;
+        }
+        assessment_.judgement = judge(*resolved_.verification, results, has_tension_steel(record));
+        return {};
     }
 
     // The table lock on an output file, when it is a file, and the file
@@ -263,6 +273,7 @@ private:
     Resolved resolved_;
     Assessment assessment_;
     bool resolved_once_ = false;
+    std::string resolved_applied_;  // what the names apply where n is 15
     // Each row's, its storage kept from row to row.
     std::string line_;
     table::SteadyCells steady_;

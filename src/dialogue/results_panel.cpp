@@ -49,7 +49,7 @@ std::string verdict_line(const Judgement& j)
 
 void Dialogue::show_verification()
 {
-    assessment_ = assess(merged(record_.verification(), run_verification_), results_, has_tension_steel(record_));
+    assessment_ = assess(merged(record_.verification(), run_verification_), record_, results_);
     // Nothing asked: the screen as it always was (what an earlier case of
     // the table asked for cleared).
     if (!assessment_.asked) {
@@ -63,7 +63,14 @@ void Dialogue::show_verification()
     verification_shown_ = true;
     const auto width = static_cast<std::size_t>(layout::verification_width);
     clear_field(layout::verification_row, layout::verification_col);
-    screen_.write(assessment_.applied.substr(0, width));
+    std::string applied = assessment_.applied;
+    // The method, the concrete and n say more than the steel's name where
+    // all four do not fit.
+    if (const std::size_t n_at = applied.find(" n="); applied.size() > width && n_at != std::string::npos) {
+        const std::size_t second = applied.find(' ', applied.find(' ') + 1);
+        if (second < n_at) applied.erase(second, n_at - second);
+    }
+    screen_.write(applied.substr(0, width));
     clear_field(layout::verdict_row, layout::verdict_col);
     screen_.write((assessment_.judgement ? verdict_line(*assessment_.judgement) : short_reason(assessment_.reason)).substr(0, width));
 }

@@ -224,7 +224,7 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
     const Columns& columns = head.columns;
     const Layout layout(columns, record, !run.method.empty() || columns.asks_verification(), head.dialect.units);
     if (!layout.added.empty()) return false;
-    const Assessment assessment = assess(merged(record.verification(), run), results, has_tension_steel(record));
+    const Assessment assessment = assess(merged(record.verification(), run), record, results);
     const auto changes = changes_for(columns, row, record, results, assessment, layout.results_at, layout.n_column, layout.title_at,
                                      head.mark, head.dialect.decimal_mark(), head.dialect.units);
     text = case_row(columns, layout, row, changes, head.dialect.delimiter);
@@ -296,7 +296,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     dialect.units = units;
     const char delimiter = dialect.delimiter;
     const Layout layout(*columns, record, !run.method.empty() || columns->asks_verification(), units);
-    const Assessment assessment = assess(merged(record.verification(), run), results, has_tension_steel(record));
+    const Assessment assessment = assess(merged(record.verification(), run), record, results);
     const std::size_t trave = columns->required(0);
     const std::string delimiters_gained(layout.added.size(), delimiter);
 
