@@ -140,6 +140,20 @@ TEST(ReportPage, InSiEveryFigureHasItsSiUnit)
     EXPECT_EQ(build_page(r, s, {}, Paper::a4, &a, UnitSystem::kg), build_page(r, s, {}, Paper::a4, &a));
 }
 
+// A service check's block says what it leaves unjudged; TA's does not.
+TEST(ReportPage, AServiceChecksBlockSaysItJudgesStressesAlone)
+{
+    const CaseRecord r = typical_record();
+    const StressResults s = check(r);
+    const std::string said = "(solo tensioni di esercizio: taglio e SLU non verificati) Tj";
+    for (const VerificationRequest& request : {VerificationRequest{"SLE-RARA", "C25/30", "B450C"}, VerificationRequest{"SLE-QP", "C25/30", ""}}) {
+        const Assessment a = assess(request, r, s);
+        EXPECT_NE(build_page(r, s, {}, Paper::a4, &a).find(said), std::string::npos) << request.method;
+    }
+    const Assessment ta = assess({"TA", "Rck250", "FeB44k"}, r, s);
+    EXPECT_EQ(build_page(r, s, {}, Paper::a4, &ta).find(said), std::string::npos);
+}
+
 TEST(ReportPage, ALongTitleIsMadeSmallerToFitTheLine)
 {
     CaseRecord r = typical_record();

@@ -629,6 +629,12 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
     y += t.leading;
     const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
     page.text(left, y, Font::helvetica_bold, t.text_size, "ESITO: " + j.verdict_text() + utilisation);
+    // A service check judges stresses alone: what it leaves is said, so
+    // that VERIFICATA is not read for more.
+    if (a.applied.starts_with("SLE-")) {
+        y += t.leading;
+        page.text(left, y, Font::helvetica, t.text_size, "solo tensioni di esercizio: taglio e SLU non verificati");
+    }
     return y;
 }
 
