@@ -1183,5 +1183,29 @@ TEST_F(BatchTest, TaRefusesAnotherNAndTheServiceMethodsSayIt)
     EXPECT_NE(lines(rara.out)[2].find(";SLE-RARA C25/30 B450C n=10;"), std::string::npos) << lines(rara.out)[2];
 }
 
+// Sections that cannot stand as typed: refused with their NOTE, no figures.
+TEST_F(BatchTest, ImpossibleSectionsAreRefusedWithTheirNote)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"T1;300;900;0;2;10;40;4;1;3", "h non positiva"},
+        {"T1;300;900;-18;2;10;40;4;1;3", "h non positiva"},
+        {"T1;300;900;18;18;10;40;4;1;3", "h' non minore di h"},
+        {"T1;300;900;18;0;0;40;4;1;3", "b non positiva"},
+        {"T1;300;900;18;2;10;40;4;1;-3", "Af negativa"},
+        {"T1;300;900;18;2;10;40;4;-1;3", "Af' negativa"},
+        {"T1;300;900;18;2;10;40;-4;1;3", "d negativa"},
+    };
+    for (const auto& [row, note] : cases) {
+        const std::string path = file("i.csv", semicolons + row + "\n");
+        const Outcome r = run({"--batch", path});
+        EXPECT_EQ(r.status, 1) << row;
+        EXPECT_EQ(r.err, "tbeam: " + path + ":2: " + note + "\n") << row;
+        EXPECT_EQ(lines(r.out)[1], row + ";;;;;;;" + note) << row;
+    }
+    // h' as large as h is no fault where there is no top steel to place.
+    const Outcome bare = run({"--batch", file("j.csv", semicolons + "T1;300;900;18;18;10;40;4;0;3\n")});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+}
+
 }  // namespace
 }  // namespace tbeam

@@ -2,6 +2,8 @@
 // shear, by the allowable-stress method with the steel taken n times.
 #pragma once
 
+#include <string>
+
 #include "analysis/case_record.h"
 
 #include <cmath>
@@ -41,6 +43,21 @@ StressResults check(const CaseRecord& record);
 
 // Whether the moment held compresses the bottom edge.
 inline bool hogging(const CaseRecord& record) { return record.get(item::moment) < 0.0f; }
+
+// Why a section cannot stand as typed, in the words a table's NOTE says it
+// ("h non positiva", "h' non minore di h", "b non positiva", "Af negativa",
+// "Af' negativa", "d negativa"); empty where it can. The figures of such a
+// section would be n.d. or a steel in the wrong state.
+inline std::string impossible_section(const CaseRecord& r)
+{
+    if (!(r.get(item::depth) > 0.0f)) return "h non positiva";
+    if (r.get(item::steel_compr) > 0.0f && !(r.get(item::cover) < r.get(item::depth))) return "h' non minore di h";
+    if (!(r.get(item::web) > 0.0f)) return "b non positiva";
+    if (r.get(item::steel_tension) < 0.0f) return "Af negativa";
+    if (r.get(item::steel_compr) < 0.0f) return "Af' negativa";
+    if (r.get(item::slab) < 0.0f) return "d negativa";
+    return {};
+}
 
 // The total height of a section checked turned over, h + h'.
 inline float total_height(const CaseRecord& record) { return record.get(item::depth) + record.get(item::cover); }

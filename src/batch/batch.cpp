@@ -152,6 +152,8 @@ public:
             if (!identifier.empty() && !seen_.insert_hashed(identifier, hash, static_cast<std::uint32_t>(row.line), first) && c.note.empty()) {
                 c.note = "TRAVE gia' alla riga " + std::to_string(first);
             }
+            // A section that cannot stand gets no figures: refused, said why.
+            if (c.note.empty()) c.note = impossible_section(c.record);
             StressResults results;
             if (c.note.empty()) {
                 results = check(c.record);
