@@ -140,6 +140,22 @@ TEST(ReportPage, InSiEveryFigureHasItsSiUnit)
     EXPECT_EQ(build_page(r, s, {}, Paper::a4, &a, UnitSystem::kg), build_page(r, s, {}, Paper::a4, &a));
 }
 
+// TA's block gives the shear against each band's limit with its own
+// ratio: 5.508197 / 5.3333335 = 1.03 against tau c0, 5.508197 / 16.857143
+// = 0.33 (UTILIZZO's) against tau c1, on the next line.
+TEST(ReportPage, TheShearIsJudgedAgainstEachBandOnALineOfItsOwn)
+{
+    const CaseRecord r = typical_record();
+    const StressResults s = check(r);
+    const Assessment a = assess({"TA", "Rck250", "FeB44k"}, r, s);
+    const std::string page = build_page(r, s, {}, Paper::a4, &a);
+    const std::size_t c0 = page.find("tau c0 5.3 kg/cm2 = 0.52 N/mm2   rapporto 1.03) Tj");
+    const std::size_t c1 = page.find("tau c1 16.9 kg/cm2 = 1.65 N/mm2   rapporto 0.33) Tj");
+    EXPECT_NE(c0, std::string::npos) << page;
+    EXPECT_NE(c1, std::string::npos);
+    EXPECT_LT(c0, c1);
+}
+
 // A service check's block says what it leaves unjudged; TA's does not.
 TEST(ReportPage, AServiceChecksBlockSaysItJudgesStressesAlone)
 {

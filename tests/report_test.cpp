@@ -180,6 +180,24 @@ TEST(Report, AVerificationIsShownOnTheScreenAndPrinted)
     }
 }
 
+// Where the verdict judges the shear (TA), the stress it judges beside d on
+// row 15: Tau z, not the Tau cls the panel shows; cleared where no method
+// judges it.
+TEST(Report, TheJudgedShearIsShownBesideD)
+{
+    for (const auto& [run, row15] : {std::pair{VerificationRequest{"TA", "Rck250", "FeB44k"}, std::string("Tau z =  5.5")},
+                                     std::pair{VerificationRequest{"SLE-RARA", "C25/30", "B450C"}, std::string()},
+                                     std::pair{VerificationRequest{}, std::string()}}) {
+        Session s;
+        s.dialogue.set_verification(run);
+        s.keys.lines({"13"});
+        s.dialogue.run();
+        std::string text = s.keys.last_seen().row_text(15).substr(54);
+        text = text.substr(0, text.find_last_not_of(' ') + 1);
+        EXPECT_EQ(text, row15) << run.method;
+    }
+}
+
 // Without a verification, neither place is written nor is the line printed.
 TEST(Report, WithoutAVerificationTheScreenAndTheReportAreAsBefore)
 {

@@ -38,6 +38,8 @@ inline constexpr int bending_col = 55;
 inline constexpr int verification_row = 3;
 inline constexpr int verification_col = 55;
 inline constexpr int verdict_row = 21;
+// Beside d, where a verification judges the shear: the stress it judges.
+inline constexpr int judged_shear_row = 15;
 inline constexpr int verdict_col = 55;
 inline constexpr int verification_width = 25;
 

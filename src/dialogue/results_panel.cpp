@@ -55,10 +55,18 @@ void Dialogue::show_verification()
     if (!assessment_.asked) {
         if (verification_shown_) {
             clear_field(layout::verification_row, layout::verification_col);
+            clear_field(layout::judged_shear_row, layout::verdict_col);
             clear_field(layout::verdict_row, layout::verdict_col);
         }
         verification_shown_ = false;
         return;
+    }
+    // The shear stress the verdict judges, where it judges one: the screen
+    // shows Tau cls, the verdict Tau z.
+    clear_field(layout::judged_shear_row, layout::verdict_col);
+    if (assessment_.judgement && is_valid(assessment_.judgement->tau_c1)) {
+        const std::string_view pic = units_ == UnitSystem::si ? "Tau z = ##.##" : "Tau z = ##.#";
+        screen_.write(picture(pic, in_system(assessment_.judgement->tau, Quantity::stress, units_)));
     }
     verification_shown_ = true;
     const auto width = static_cast<std::size_t>(layout::verification_width);

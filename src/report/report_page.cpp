@@ -604,7 +604,9 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         rows.push_back(judged("SIGMA Af'", 3, s.sigma_af_prime, steel, j.top_steel_ratio));
         rows.push_back(judged("SIGMA Af", 4, s.sigma_af, steel, j.bottom_steel_ratio));
     }
-    if (is_valid(j.tau_c1)) rows.push_back(judged("Tau z", 2, j.tau, "tau c0 " + limit_text(j.tau_c0), j.shear_ratio));
+    // The shear against each band's limit, each with its own ratio: tau c0
+    // here, tau c1 on the next line (the one UTILIZZO counts).
+    if (is_valid(j.tau_c1)) rows.push_back(judged("Tau z", 2, j.tau, "tau c0 " + limit_text(j.tau_c0), j.tau / j.tau_c0));
     // In columns: each figure right-aligned in the width of the widest.
     std::size_t figure_width = 0;
     for (const Judged& row : rows) figure_width = std::max(figure_width, result_figure(row.picture, row.figure).size());
@@ -612,19 +614,22 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         const std::string figure = result_figure(row.picture, row.figure);
         return std::string(figure_width - figure.size(), ' ') + figure;
     };
+    const std::string unit_label = units == UnitSystem::si ? " N/mm2   " : " kg/cm2   ";
     for (const Judged& row : rows) {
         std::string symbol = row.symbol;
         symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
         y += t.leading;
         page.text(left, y, Font::courier, t.text_size,
-                  symbol + " = " + figure_of(row) + (units == UnitSystem::si ? " N/mm2   " : " kg/cm2   ") + row.limits + "   rapporto "
+                  symbol + " = " + figure_of(row) + unit_label + row.limits + "   rapporto "
                       + (is_valid(row.ratio) ? two_decimals(row.ratio) : "n.d."));
     }
     if (is_valid(j.tau_c1)) {
         // The upper band's limit under the lower's; the shear's ratio is to it.
-        const std::size_t before_limits = static_cast<std::size_t>(t.symbol_width) + 3 + figure_width + 10;
+        const std::size_t before_limits = static_cast<std::size_t>(t.symbol_width) + 3 + figure_width + unit_label.size();
         y += t.leading;
-        page.text(left, y, Font::courier, t.text_size, std::string(before_limits, ' ') + "tau c1 " + limit_text(j.tau_c1));
+        page.text(left, y, Font::courier, t.text_size,
+                  std::string(before_limits, ' ') + "tau c1 " + limit_text(j.tau_c1) + "   rapporto "
+                      + (is_valid(j.shear_ratio) ? two_decimals(j.shear_ratio) : "n.d."));
     }
     y += t.leading;
     const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
