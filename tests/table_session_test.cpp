@@ -82,6 +82,19 @@ protected:
         ASSERT_TRUE(term.wait_until([&] { return term.row(23).starts_with(" NUMERO DELLA GRANDEZZA") && term.cursor_col() == 42; }));
         term.settle(50ms);
     }
+    // A stored case opened (B 40), its flange made 60 and the program ended.
+    void widen_stored_case(const std::string& identifier)
+    {
+        auto term = start();
+        term->type_lines({identifier});
+        wait_for_menu(*term);
+        EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case";
+        term->type_lines({"4", "60"});
+        ASSERT_TRUE(term->wait_for_text(13, "(B)   = 60"));
+        wait_for_menu(*term);
+        term->type_lines({"13"});
+        ASSERT_EQ(term->wait_exit(), 0);
+    }
     // T1 of the spreadsheet opened, its folder taken away, and B changed
     // to 50: the write fails and says so, the case at the menu.
     std::unique_ptr<PtySession> change_with_the_folder_gone()
@@ -432,15 +445,7 @@ TEST_F(TableSession, AnEditFromOutsideBetweenTwoSavesIsKept)
 TEST_F(TableSession, ALoneCrTableIsSavedWithItsLineEndsAndALongRowKeepsItsCells)
 {
     write("TRAVE;Piano;Mf;T;h;h';b;B;d;Af';Af\rT1;terra;300;900;18;2;10;40;4;1;3\rT3;primo;300;900;18;2;10;40;4;1;3;extra1\r");
-    auto term = start();
-    term->type_lines({"T1"});
-    wait_for_menu(*term);
-    EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case";
-    term->type_lines({"4", "60"});
-    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 60"));
-    wait_for_menu(*term);
-    term->type_lines({"13"});
-    ASSERT_EQ(term->wait_exit(), 0);
+    widen_stored_case("T1");
     const std::string now = contents(table);
     EXPECT_EQ(now.find('\n'), std::string::npos) << "no other line end";
     std::vector<std::string> lines;
@@ -478,15 +483,7 @@ TEST_F(TableSession, AByteOrderMarkTableKeepsItsMarkAndItsOtherRows)
 {
     const std::string bom = "\xef\xbb\xbf";
     write(bom + spreadsheet);
-    auto term = start();
-    term->type_lines({"T3"});
-    wait_for_menu(*term);
-    EXPECT_NE(term->row(13).find("(B)   = 40"), std::string::npos) << "the stored case";
-    term->type_lines({"4", "60"});
-    ASSERT_TRUE(term->wait_for_text(13, "(B)   = 60"));
-    wait_for_menu(*term);
-    term->type_lines({"13"});
-    ASSERT_EQ(term->wait_exit(), 0);
+    widen_stored_case("T3");
     const std::string now = contents(table);
     ASSERT_TRUE(now.starts_with(bom));
     const auto before = crlf_lines(spreadsheet);

@@ -323,6 +323,9 @@ std::string n_text(float n)
 
 }  // namespace
 
+// The DM 14/02/1992 fixes n = 15 for the allowable stresses; the NTC 2018
+// leave n to the designer (its Circolare, C4.1.2.2.5, also gives 15), so
+// their checks take the case's own and say it.
 CaseApplication apply_to_case(const Verification& v, float n)
 {
     CaseApplication a{v.applied(), {}};

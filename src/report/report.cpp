@@ -43,48 +43,13 @@ private:
     int col_ = 1;
 };
 
-// The same lines in SI, each figure's label saying its unit; the stresses
-// with one decimal more, as the screen shows them.
-std::array<std::string, 2> si_report_lines(const CaseRecord& record, const StressResults& results)
-{
-    constexpr UnitSystem si = UnitSystem::si;
-    ReportWriter data;
-    data.text("TRAVE: ");
-    data.text(record.identifier());
-    data.text("  ");
-    data.number(record.get(item::web));
-    data.text("X");
-    data.number(record.get(item::depth));
-    data.text(" cm  Mf(kNm)=");
-    data.number(moment_shown(record.get(item::moment), si));
-    data.text("  T(kN)=");
-    data.number(force_shown(record.get(item::shear), si));
-    data.text("  Af'=");
-    data.number(record.get(item::steel_compr));
-    data.text("  Af=");
-    data.number(record.get(item::steel_tension));
-    data.text("cm2");
-
-    auto stress = [&](float value, float scale) { return whole(in_system(value, Quantity::stress, si) * scale) / scale; };
-    ReportWriter stresses;
-    stresses.text("TENSIONI N/mm2:");
-    stresses.next_zone();
-    stresses.text("CLS=");
-    stresses.number(stress(results.sigma_cls, 100.0f));
-    stresses.next_zone();
-    stresses.text("ACC.=");
-    stresses.number(stress(hogging(record) ? results.sigma_af_prime : results.sigma_af, 10.0f));
-    stresses.next_zone();
-    stresses.text("Tau cls =");
-    stresses.number(stress(results.tau_cls, 100.0f));
-    return {data.take(), stresses.take()};
-}
-
 }  // namespace
 
 std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results, UnitSystem units)
 {
-    if (units == UnitSystem::si) return si_report_lines(record, results);
+    // In SI each figure's label says its unit, and the stresses have one
+    // decimal more, as the screen shows them; in kg as always.
+    const bool si = units == UnitSystem::si;
     ReportWriter data;
     data.text("TRAVE: ");
     data.text(record.identifier());
@@ -92,27 +57,31 @@ std::array<std::string, 2> report_lines(const CaseRecord& record, const StressRe
     data.number(record.get(item::web));
     data.text("X");
     data.number(record.get(item::depth));
-    data.text("   Mf=");
-    data.number(whole(record.get(item::moment)) / kgcm_per_kgm);
-    data.text("  T=");
-    data.number(whole(record.get(item::shear)));
+    data.text(si ? " cm  Mf(kNm)=" : "   Mf=");
+    data.number(si ? moment_shown(record.get(item::moment), units) : whole(record.get(item::moment)) / kgcm_per_kgm);
+    data.text(si ? "  T(kN)=" : "  T=");
+    data.number(si ? force_shown(record.get(item::shear), units) : whole(record.get(item::shear)));
     data.text("  Af'=");
     data.number(record.get(item::steel_compr));
     data.text("  Af=");
     data.number(record.get(item::steel_tension));
+    if (si) data.text("cm2");
 
+    // Cut as the sheet cuts them: toward zero, to the decimals shown.
+    auto stress = [&](float value, float scale) { return whole(in_system(value, Quantity::stress, units) * scale) / scale; };
+    const float fine = si ? 100.0f : 10.0f;
     ReportWriter stresses;
-    stresses.text("TENSIONI:");
+    stresses.text(si ? "TENSIONI N/mm2:" : "TENSIONI:");
     stresses.next_zone();
     stresses.text("CLS=");
-    stresses.number(whole(results.sigma_cls * 10.0f) / 10.0f);
+    stresses.number(stress(results.sigma_cls, fine));
     stresses.next_zone();
     // The steel in tension: the top layer under a negative moment.
     stresses.text("ACC.=");
-    stresses.number(whole(hogging(record) ? results.sigma_af_prime : results.sigma_af));
+    stresses.number(stress(hogging(record) ? results.sigma_af_prime : results.sigma_af, fine / 10.0f));
     stresses.next_zone();
     stresses.text("Tau cls =");
-    stresses.number(whole(results.tau_cls * 10.0f) / 10.0f);
+    stresses.number(stress(results.tau_cls, fine));
     return {data.take(), stresses.take()};
 }
 
