@@ -636,7 +636,7 @@ TEST_F(BatchTest, ResultsInSiAreNamedWithTheirUnitsAndConverted)
 }
 
 // The verification's limits in SI too: TA with Rck 250 allows 85 kg/cm2
-// in the concrete, 8.335652 N/mm2.
+// in the concrete, 59.5 with the typical 4 cm slab: 5.8349566 N/mm2.
 TEST_F(BatchTest, TheVerificationsLimitsAreWrittenInTheResultsUnits)
 {
     const Outcome r = run({"--batch", file("v.csv", semicolons + "T1;300;900;18;2;10;40;4;1;3\n"), "--unita", "SI", "--verifica", "TA",
@@ -646,7 +646,7 @@ TEST_F(BatchTest, TheVerificationsLimitsAreWrittenInTheResultsUnits)
     EXPECT_NE(rows[0].find(";VERIFICA APPLICATA;SIGMA cls lim [N/mm2];SIGMA Af lim [N/mm2];Tau c0 [N/mm2];Tau c1 [N/mm2];UTILIZZO;ESITO;"),
               std::string::npos)
         << rows[0];
-    EXPECT_NE(rows[1].find(";TA Rck250 FeB44k;8,335652;"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(";TA Rck250 FeB44k;5,8349566;"), std::string::npos) << rows[1];
     EXPECT_EQ(run({"--batch", file("v2.csv", r.out), "--verifica", "TA", "--cls", "Rck250", "--acciaio", "FeB44k"}).out, r.out)
         << "read again, the same bytes";
 }
@@ -1004,16 +1004,19 @@ TEST_F(BatchTest, AVerificationAddsItsColumnsAndARowsOwnCellsWin)
     EXPECT_EQ(rows[0], "TRAVE;Mf;T;h;h';b;B;d;Af';Af;VERIFICA;CLS;ACCIAIO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;"
                        "VERIFICA APPLICATA;SIGMA cls lim;SIGMA Af lim;Tau c0;Tau c1;UTILIZZO;ESITO;NOTE");
     const std::string results = "5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;";
-    // 85, 2600, 4 + 100/75, 14 + 100/35; Tau z = 5.508 between them.
-    EXPECT_EQ(rows[1], "T1;300;900;18;2;10;40;4;1;3;;;;" + results + "TA Rck250 FeB44k;85;2600;5,3333335;16,857143;0,32675743;"
-                       "ARMATURA A TAGLIO;");
-    // 0.6 * 25 and 0.8 * 450 N/mm2 in kg/cm2; no shear bands.
-    EXPECT_EQ(rows[2], "T2;300;900;18;2;10;40;4;1;3;SLE-RARA;C25/30;B450C;" + results + "SLE-RARA C25/30 B450C;152,95743;3670,9783;;;"
-                       "0,16671905;VERIFICATA;");
+    // 85 less 30 % for the 4 cm slab, 2600, 4 + 100/75, 14 + 100/35; Tau z
+    // = 5.508 between them.
+    EXPECT_EQ(rows[1], "T1;300;900;18;2;10;40;4;1;3;;;;" + results + "TA Rck250 FeB44k;59,5;2600;5,3333335;16,857143;0,32675743;"
+                       "ARMATURA A TAGLIO;ridotta: soletta di 4 cm");
+    // 0.6 * 25 N/mm2 less 20 % for the slab, 0.8 * 450 N/mm2, in kg/cm2; no
+    // shear bands.
+    EXPECT_EQ(rows[2], "T2;300;900;18;2;10;40;4;1;3;SLE-RARA;C25/30;B450C;" + results + "SLE-RARA C25/30 B450C;122,365944;3670,9783;;;"
+                       "0,16671905;VERIFICATA;ridotta: soletta di 4 cm");
     EXPECT_EQ(rows[3], "T3;300;900;18;2;10;40;4;1;3;;C26/31;;;;;;;;;;;;;;;CLS 'C26/31' sconosciuta");
     EXPECT_TRUE(rows[4].ends_with(";;;;;;;;;;;;;;acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992")) << rows[4];
     // The quasi-permanent combination judges the concrete alone.
-    EXPECT_TRUE(rows[5].ends_with(";SLE-QP Rck250;93,375;;;;0,17934127;VERIFICATA;")) << rows[5];
+    // 0.45 * 0.83 * 250 = 93.375, less 20 %: 74.7; 16.74599 / 74.7 = 0.2242.
+    EXPECT_TRUE(rows[5].ends_with(";SLE-QP Rck250;74,7;;;;0,22417659;VERIFICATA;ridotta: soletta di 4 cm")) << rows[5];
 
     // On the command line the same faults are usage errors: no table read.
     const Outcome usage = run({"--batch", path, "--verifica", "TA", "--cls", "Rck250", "--acciaio", "B450C"});
@@ -1070,16 +1073,19 @@ TEST_F(BatchTest, TheBookletCountsTheVerdictsAndEachPageShowsItsBlock)
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
     // T4, a negative moment with no top steel, has nothing in tension: not verified.
-    for (const char* expected : {"UTILIZZO ESITO", " 0.33 ARM. A TAGLIO", " 2.35 NON VERIFICATA", " 1.31 NON VERIFICATA",
-                                 "n.d.          NON VERIFICATA", " 0.18 VERIFICATA", "Verifica per tutte le travi: TA Rck250 FeB44k",
+    // The concrete's limit 59.5 for the 4 cm slab: T2's 167.5 is 2.81 of it,
+    // T5's 11.16 0.19.
+    for (const char* expected : {"UTILIZZO ESITO", " 0.33 ARM. A TAGLIO", " 2.81 NON VERIFICATA", " 1.31 NON VERIFICATA",
+                                 "n.d.          NON VERIFICATA", " 0.19 VERIFICATA", "Verifica per tutte le travi: TA Rck250 FeB44k",
                                  "3 travi non verificate su 5", "1 con armatura a taglio"}) {
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
     }
     const std::string page = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");
     for (const char* expected : {"VERIFICA\n", "TA Rck250 FeB44k: tensioni ammissibili, DM 14/02/1992",
-                                 "limite 85.0 kg/cm2 = 8.34 N/mm2", "limite 2600.0 kg/cm2 = 254.97 N/mm2", "rapporto 1.97",
+                                 "limite 59.5 kg/cm2 = 5.83 N/mm2", "limite 2600.0 kg/cm2 = 254.97 N/mm2", "rapporto 2.81",
                                  "rapporto 2.35", "tau c0 5.3 kg/cm2 = 0.52 N/mm2", "tau c1 16.9 kg/cm2 = 1.65 N/mm2",
-                                 "ESITO: NON VERIFICATA: SIGMA cls, SIGMA Af; ARMATURA A TAGLIO U = 2.35"}) {
+                                 "ESITO: NON VERIFICATA: SIGMA cls, SIGMA Af; ARMATURA A TAGLIO U = 2.81",
+                                 "limite di SIGMA cls ridotta: soletta di 4 cm"}) {
         EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
     }
 }
@@ -1175,7 +1181,7 @@ TEST_F(BatchTest, TaRefusesAnotherNAndTheServiceMethodsSayIt)
     EXPECT_EQ(ta.status, 1);
     EXPECT_EQ(ta.err, "tbeam: " + table + ":3: TA con n = 10: il DM vuole n = 15\n");
     const auto rows = lines(ta.out);
-    EXPECT_NE(rows[1].find(";TA Rck250 FeB44k;85;"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(";TA Rck250 FeB44k;59,5;"), std::string::npos) << rows[1];
     EXPECT_TRUE(rows[2].ends_with(";;;;;;;;;;;;;;TA con n = 10: il DM vuole n = 15")) << rows[2];
     const Outcome rara = run({"--batch", table, "--verifica", "SLE-RARA", "--cls", "C25/30", "--acciaio", "B450C"});
     EXPECT_EQ(rara.status, 0) << rara.err;

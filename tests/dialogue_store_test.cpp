@@ -196,7 +196,7 @@ TEST(DialogueStore, AStoredTitleKeepsItsCharactersOnThePageAndIsWrittenPlainOnTh
 TEST(DialogueStore, AStoredCasesVerificationWinsAndItsFaultIsShownInPlaceOfTheVerdict)
 {
     for (const auto& [own, row3, row21] :
-         {std::tuple{VerificationRequest{"SLE-QP", "C30/37", ""}, "SLE-QP C30/37", "VERIFICATA U=0.12"},
+         {std::tuple{VerificationRequest{"SLE-QP", "C30/37", ""}, "SLE-QP C30/37", "VERIFICATA U=0.15"},
           std::tuple{VerificationRequest{"", "", "B450C"}, "", "acciaio non ammesso in TA"},
           std::tuple{VerificationRequest{}, "TA Rck250 FeB44k", "ARM. A TAGLIO U=0.33"}}) {
         Session s;

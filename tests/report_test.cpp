@@ -149,7 +149,7 @@ TEST(Report, AVerificationIsShownOnTheScreenAndPrinted)
         {{"SLE-RARA", "C25/30", "B450C"}, {"0", "3000", "11", "Solaio 2"}, "SLE-RARA C25/30 B450C", "NON VERIFICATA U=1.67",
          "VERIFICA SLE-RARA C25/30 B450C: U=1.67 NON VERIFICATA: SIGMA cls, SIGMA Af\r\n"},
         {{"SLE-QP", "C25/30", ""}, {"0", "1e6", "11", "Solaio 2"}, "SLE-QP C25/30", "NON VERIFICATA U>99",
-         "VERIFICA SLE-QP C25/30: U=486.58 NON VERIFICATA: SIGMA cls\r\n"},
+         "VERIFICA SLE-QP C25/30: U=608.23 NON VERIFICATA: SIGMA cls\r\n"},
         // n = 10: not TA, which the DM fixes at 15; the NTC's methods say it,
         // the steel's name dropped where row 3 has no room for all.
         {{"TA", "Rck250", "FeB44k"}, {"10", "10", "11", "Solaio 2"}, "", "n diverso da 15",

@@ -202,7 +202,8 @@ TEST(RowEditNote, ANegativeMomentSaysHowItWasChecked)
 }
 
 // The interactive program started with a verification writes its columns
-// into the case's row (the other rows gain them empty); a row whose own
+// into the case's row (the other rows gain them empty), the concrete's
+// limit 85 reduced by 30 % for the 4 cm slab; a row whose own
 // cells ask for one it cannot apply gets the reason in its NOTE.
 TEST(RowEditVerification, TheCasesRowGetsTheVerificationsColumns)
 {
@@ -215,7 +216,7 @@ TEST(RowEditVerification, TheCasesRowGetsTheVerificationsColumns)
         << error;
     EXPECT_EQ(out, required + ";n;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;NOTE;VERIFICA APPLICATA;SIGMA cls lim;"
                    "SIGMA Af lim;Tau c0;Tau c1;UTILIZZO;ESITO\r\nT1;300;900;18;2;10;40;4;1;3;;"
-                       + results_comma + ";TA Rck250 FeB44k;85;2600;5,3333335;16,857143;0,32675743;ARMATURA A TAGLIO\r\n"
+                       + results_comma + "ridotta: soletta di 4 cm;TA Rck250 FeB44k;59,5;2600;5,3333335;16,857143;0,32675743;ARMATURA A TAGLIO\r\n"
                        + t2_n + ";;;;;;;\r\n");
 
     const std::string asking = required + ";VERIFICA;CLS;ACCIAIO\r\nT1;300;900;18;2;10;40;4;1;3;TA;Rck250;B450C\r\n";

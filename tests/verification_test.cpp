@@ -245,6 +245,36 @@ TEST(Verification, TaTakesOnlyNFifteenAndTheOthersSayTheirN)
     EXPECT_EQ(b.applied, "SLE-QP C30/37 n=10");
 }
 
+// A flanged section's slab under 5 cm: the concrete's limit 20 % lower
+// under the NTC, 30 % under the DM; a rectangle (B = b), a slab of 5 cm or
+// none keep it whole.
+TEST(Verification, AThinSlabReducesTheConcretesLimit)
+{
+    CaseRecord thin = section(30000, 900);  // d 4, B 40, b 10
+    EXPECT_EQ(thin_slab_of(thin), 4.0f);
+    CaseRecord rectangle = thin;
+    rectangle.set(item::flange, 10.0f);
+    CaseRecord five = thin;
+    five.set(item::slab, 5.0f);
+    CaseRecord none = thin;
+    none.set(item::slab, 0.0f);
+    for (const CaseRecord& whole : {rectangle, five, none}) EXPECT_EQ(thin_slab_of(whole), 0.0f);
+    struct Case {
+        VerificationRequest request;
+        double whole, reduced;  // kg/cm2, by hand
+    };
+    for (const Case& c : {Case{{"TA", "Rck250", "FeB44k"}, 85.0, 59.5}, Case{{"SLE-RARA", "C25/30", "B450C"}, 152.957432, 122.365945},
+                          Case{{"SLE-QP", "C25/30", ""}, 114.718074, 91.774459}}) {
+        const Assessment reduced = assess(c.request, thin, check(thin));
+        const Assessment kept = assess(c.request, rectangle, check(rectangle));
+        ASSERT_TRUE(reduced.judgement && kept.judgement) << c.request.method;
+        EXPECT_NEAR(reduced.judgement->concrete_limit, c.reduced, 1e-4) << c.request.method;
+        EXPECT_NEAR(kept.judgement->concrete_limit, c.whole, 1e-4) << c.request.method;
+        EXPECT_EQ(reduced.judgement->slab_note(), "ridotta: soletta di 4 cm");
+        EXPECT_EQ(kept.judgement->thin_slab, 0.0f);
+    }
+}
+
 TEST(Verification, ARowsOwnNamesWinAndItsEmptyOnesTakeTheRuns)
 {
     const VerificationRequest run{"TA", "Rck250", "FeB44k"};

@@ -232,26 +232,45 @@ Resolved resolve(const VerificationRequest& request)
     return {Verification{method->method, *concrete, steel}, {}};
 }
 
-Judgement judge(const Verification& v, const StressResults& s, bool tension_steel)
+float thin_slab_of(const CaseRecord& r)
+{
+    const float d = r.get(item::slab);
+    const bool flanged = r.get(item::flange) > r.get(item::web);
+    return flanged && d > 0.0f && d < 5.0f ? d : 0.0f;
+}
+
+std::string Judgement::slab_note() const
+{
+    char digits[32];
+    return "ridotta: soletta di " + std::string(digits, std::to_chars(digits, digits + sizeof digits, thin_slab).ptr) + " cm";
+}
+
+Judgement judge(const Verification& v, const StressResults& s, bool tension_steel, float thin_slab)
 {
     Judgement j{};
     j.concrete_limit = j.steel_limit = j.tau_c0 = j.tau_c1 = none;
     j.concrete_ratio = j.top_steel_ratio = j.bottom_steel_ratio = j.shear_ratio = j.tau = none;
+    j.thin_slab = thin_slab;
+    // A slab thinner than 5 cm: the concrete's limit reduced, by 20 % under
+    // the NTC 2018 (§4.1.2.2.5.1, planar elements cast in place thinner than
+    // 50 mm: whether it was cast in place cannot be known, so always) and by
+    // 30 % under the DM 14/02/1992 (Parte I, §3.1.3, slabs under 5 cm).
+    const double slab_factor = thin_slab > 0.0f ? (v.method == Method::allowable_stress ? 0.7 : 0.8) : 1.0;
     // Each limit worked out in double and held in single precision.
     const double rck = v.concrete.rck;
     switch (v.method) {
     case Method::allowable_stress:
-        j.concrete_limit = static_cast<float>(60.0 + (rck - 150.0) / 4.0);
+        j.concrete_limit = static_cast<float>((60.0 + (rck - 150.0) / 4.0) * slab_factor);
         j.tau_c0 = static_cast<float>(4.0 + (rck - 150.0) / 75.0);
         j.tau_c1 = static_cast<float>(14.0 + (rck - 150.0) / 35.0);
         j.steel_limit = static_cast<float>(v.steel->allowable);
         break;
     case Method::characteristic:
-        j.concrete_limit = static_cast<float>(0.60 * v.concrete.fck);
+        j.concrete_limit = static_cast<float>(0.60 * v.concrete.fck * slab_factor);
         j.steel_limit = static_cast<float>(0.80 * v.steel->fyk);
         break;
     case Method::quasi_permanent:
-        j.concrete_limit = static_cast<float>(0.45 * v.concrete.fck);
+        j.concrete_limit = static_cast<float>(0.45 * v.concrete.fck * slab_factor);
         break;
     }
 
@@ -344,6 +363,7 @@ Assessment assess(const VerificationRequest& request, const CaseRecord& record, 
     Assessment a = assess(request, results, has_tension_steel(record));
     if (!a.judgement) return a;
     const Resolved r = resolve(request);
+    a.judgement = judge(*r.verification, results, has_tension_steel(record), thin_slab_of(record));
     const CaseApplication applied = apply_to_case(*r.verification, record.get(item::modular_ratio));
     a.applied = applied.applied;
     if (!applied.reason.empty()) {

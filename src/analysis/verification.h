@@ -100,6 +100,10 @@ struct Judgement {
     bool concrete_over, top_steel_over, bottom_steel_over, shear_over;
     bool shear_band;  // tau_c0 < tau <= tau_c1
     bool no_tension_steel = false;  // nothing on the side in tension: not verified
+    // The slab's thickness where it reduced the concrete's limit; 0 where not.
+    float thin_slab = 0.0f;
+    // "ridotta: soletta di 4 cm".
+    std::string slab_note() const;
 
     // "VERIFICATA", "ARMATURA A TAGLIO", "NON VERIFICATA: SIGMA cls, Tau;
     // ARMATURA A TAGLIO", "NON VALUTABILE".
@@ -108,7 +112,11 @@ struct Judgement {
 
 // `tension_steel`: whether the side in tension has steel; a section
 // without is not verified, whatever its figures.
-Judgement judge(const Verification& verification, const StressResults& results, bool tension_steel = true);
+// `thin_slab`: the slab's thickness where, under 5 cm in a flanged section,
+// it reduces the concrete's limit (thin_slab_of); 0 where it does not.
+Judgement judge(const Verification& verification, const StressResults& results, bool tension_steel = true,
+                float thin_slab = 0.0f);
+float thin_slab_of(const CaseRecord& record);
 // Whether the side a case's moment stretches has steel: Af under a positive
 // moment, Af' under a negative one.
 bool has_tension_steel(const CaseRecord& record);

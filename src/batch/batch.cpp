@@ -163,7 +163,7 @@ public:
             }
             if (c.note.empty()) {
                 const Assessment* assessment = verifying ? &assessment_ : nullptr;
-                table::output_row(*columns, row, &results, assessment, bending_remark(c.record), dialect, verifying, line_, &steady_);
+                table::output_row(*columns, row, &results, assessment, case_remark(c.record, assessment), dialect, verifying, line_, &steady_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_checked(c.record, results, verifying ? assessment_ : Assessment{});
             } else {
@@ -214,7 +214,7 @@ private:
             assessment_.reason = applied.reason;
             if (!applied.reason.empty()) return applied.reason;
         }
-        assessment_.judgement = judge(*resolved_.verification, results, has_tension_steel(record));
+        assessment_.judgement = judge(*resolved_.verification, results, has_tension_steel(record), thin_slab_of(record));
         return {};
     }
 

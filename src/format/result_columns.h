@@ -9,6 +9,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "analysis/verification.h"
 #include "format/print_format.h"
 #include "format/units.h"
 
@@ -67,6 +68,18 @@ inline std::string_view bending_remark(const CaseRecord& record)
     if (!hogging(record)) return {};
     return record.get(item::steel_compr) == 0.0f ? "momento negativo senza armatura superiore"
                                                   : "momento negativo: lembo inferiore compresso";
+}
+
+// The whole NOTE of a checked case: the negative moment's remark, and the
+// concrete's limit reduced for a thin slab where a verification did so.
+inline std::string case_remark(const CaseRecord& record, const Assessment* assessment)
+{
+    std::string remark(bending_remark(record));
+    if (assessment != nullptr && assessment->judgement && assessment->judgement->thin_slab > 0.0f) {
+        if (!remark.empty()) remark += "; ";
+        remark += assessment->judgement->slab_note();
+    }
+    return remark;
 }
 
 }  // namespace tbeam

@@ -634,6 +634,10 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
     y += t.leading;
     const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
     page.text(left, y, Font::helvetica_bold, t.text_size, "ESITO: " + j.verdict_text() + utilisation);
+    if (j.thin_slab > 0.0f) {
+        y += t.leading;
+        page.text(left, y, Font::helvetica, t.text_size, "limite di SIGMA cls " + j.slab_note());
+    }
     // A service check judges stresses alone: what it leaves is said, so
     // that VERIFICATA is not read for more.
     if (a.applied.starts_with("SLE-")) {

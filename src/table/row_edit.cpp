@@ -146,7 +146,7 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
     }
     if (title_at && text_of(*title_at) != record.print_title()) changes.push_back({*title_at, record.print_title()});
     // A verification that cannot be applied says why, in place of the remark.
-    const std::string note = assessment.reason.empty() ? std::string(bending_remark(record)) : assessment.reason;
+    const std::string note = assessment.reason.empty() ? case_remark(record, &assessment) : assessment.reason;
     const auto cells = result_cells(&results, &assessment, note, mark, units);
     for (const auto& [k, column] : results_at) changes.push_back({column, cells[k]});
     return changes;
