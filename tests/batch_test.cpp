@@ -1213,5 +1213,35 @@ TEST_F(BatchTest, ImpossibleSectionsAreRefusedWithTheirNote)
     EXPECT_EQ(bare.status, 0) << bare.err;
 }
 
+// The whole height H where the covers differ: read in its column's unit,
+// used by a negative moment, refused where it cannot be; empty, h + h'.
+TEST_F(BatchTest, TheWholeHeightColumnIsReadAndChecked)
+{
+    const std::string header = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;H\n";
+    const Outcome given = run({"--batch", file("h.csv", header + "T1;-300;-900;18;2;10;40;4;1;3;24\nT2;-300;-900;18;2;10;40;4;1;3;\n"
+                                                                 "T3;300;900;18;2;10;40;4;1;3;24\n")});
+    ASSERT_EQ(given.status, 0) << given.err;
+    const auto rows = lines(given.out);
+    // T2 without H: the equal covers of today; T1 with its own, other figures.
+    EXPECT_NE(rows[1].substr(0, 40), rows[2].substr(0, 40));
+    EXPECT_NE(rows[1].substr(rows[1].find(";24;")), rows[2].substr(rows[2].find(";;") + 1));
+    EXPECT_TRUE(rows[3].find(";24;5,2379;16,74599;") != std::string::npos) << "a positive moment ignores it: " << rows[3];
+    const Outcome mm = run({"--batch", file("m.csv", "TRAVE;Mf [kgm];T [kg];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2];H [mm]\n"
+                                                     "T1;-300;-900;18;2;10;40;4;1;3;240\n"), "--unita", "kg"});
+    ASSERT_EQ(mm.status, 0) << mm.err;
+    const auto mm_rows = lines(mm.out);
+    EXPECT_EQ(mm_rows[1].substr(mm_rows[1].find(";240;") + 5), rows[1].substr(rows[1].find(";24;") + 4)) << "240 mm is 24 cm";
+    for (const auto& [row, note] : {std::pair{std::string("T1;300;900;18;2;10;40;4;1;3;17"), std::string("H minore di h")},
+                                    std::pair{std::string("T1;-300;900;2;2;10;40;4;1;3;2"), std::string("H non maggiore di h'")}}) {
+        const std::string path = file("bad.csv", header + row + "\n");
+        const Outcome r = run({"--batch", path});
+        EXPECT_EQ(r.status, 1) << row;
+        EXPECT_EQ(r.err, "tbeam: " + path + ":2: " + note + "\n") << row;
+    }
+    const Outcome mixed = run({"--batch", file("x.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;H [mm]\nT1;300;900;18;2;10;40;4;1;3;240\n")});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("colonna Mf senza unita' in una tabella con unita'"), std::string::npos) << mixed.err;
+}
+
 }  // namespace
 }  // namespace tbeam

@@ -1,6 +1,7 @@
 // The report as a page: the PDF file's own structure, what goes on the
 // page, and when the section is drawn.
 #include "report/pdf_writer.h"
+#include "report/report.h"
 #include "report/report_page.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,21 @@ TEST(ReportPage, TheShearIsJudgedAgainstEachBandOnALineOfItsOwn)
     EXPECT_NE(c0, std::string::npos) << page;
     EXPECT_NE(c1, std::string::npos);
     EXPECT_LT(c0, c1);
+}
+
+// A negative moment's note names where H comes from: the column, or the
+// covers taken equal; the dot-matrix report likewise.
+TEST(ReportPage, TheNegativeMomentsNoteSaysWhereHComesFrom)
+{
+    CaseRecord r = typical_record();
+    r.set(item::moment, -30000.0f);
+    const std::string equal = build_page(r, check(r), {}, Paper::a4);
+    EXPECT_NE(equal.find("H = h + h' = 20 cm \\(copriferri uguali\\).) Tj"), std::string::npos);
+    r.set_total_height(24.0f);
+    const std::string given = build_page(r, check(r), {}, Paper::a4);
+    EXPECT_NE(given.find("H = 24 cm \\(colonna H\\).) Tj"), std::string::npos);
+    EXPECT_NE(build_report(r, check(r), false).find("MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H (COLONNA H) = 24 \r\n"),
+              std::string::npos);
 }
 
 // A service check's block says what it leaves unjudged; TA's does not.

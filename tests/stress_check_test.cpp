@@ -278,6 +278,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"NegativeMoment", {-30000, 18, 2, 10, 40, 4, 1, 3, -900}}),
     [](const auto& info) { return info.param.name; });
 
+// A negative moment with the whole height given (covers unequal): from the
+// compressed bottom edge the top steel lies at H - h' and the bottom one at
+// H - h, against the reference solved on that section as it stands.
+TEST(StressCheck, ANegativeMomentWithItsWholeHeightUsesItsOwnCovers)
+{
+    const Section s{-30000, 18, 2, 10, 40, 4, 1, 3, -900};
+    CaseRecord record = record_of(s);
+    record.set_total_height(24.0f);  // 6 cm under the bottom steel, 2 over the top one
+    const StressResults r = check(record);
+    // As it stands turned over: Af' = 1 in tension 22 cm down, Af = 3
+    // compressed 6 cm down, a web 10 cm wide.
+    Reference ref = reference({30000, 22, 6, 10, 10, 0, 3, 1, -900});
+    std::swap(ref.sigma_af, ref.sigma_af_prime);
+    constexpr double tol = 2e-5;
+    const double scale = std::max({std::fabs(ref.sigma_cls), std::fabs(ref.sigma_af), std::fabs(ref.sigma_af_prime)});
+    EXPECT_NEAR(r.x, ref.x, tol * ref.x);
+    EXPECT_NEAR(r.sigma_cls, ref.sigma_cls, tol * scale);
+    EXPECT_NEAR(r.sigma_af_prime, ref.sigma_af_prime, tol * scale);
+    EXPECT_NEAR(r.sigma_af, ref.sigma_af, tol * scale);
+    EXPECT_GT(r.sigma_af_prime, 0.0f) << "the top steel in tension";
+    // The equal covers' figures differ: H = h + h' = 20 gives today's.
+    CaseRecord equal = record_of(s);
+    equal.set_total_height(20.0f);
+    EXPECT_EQ(check(equal), check(record_of(s)));
+    EXPECT_NE(r.sigma_cls, check(record_of(s)).sigma_cls);
+}
+
 // ---------------------------------------------------------------------------
 // Properties that catch real faults.
 

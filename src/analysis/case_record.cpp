@@ -9,6 +9,7 @@ void CaseRecord::reset()
     identifier_.clear();
     print_title_.clear();
     verification_ = {};
+    total_height_ = 0.0f;
 }
 
 bool CaseRecord::set(int item, float value)

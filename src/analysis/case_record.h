@@ -70,6 +70,11 @@ public:
     const VerificationRequest& verification() const { return verification_; }
     void set_verification(VerificationRequest request) { verification_ = std::move(request); }
 
+    // The section's whole height where a table gives it (its H column);
+    // 0 where none is given, and then h + h', the covers taken equal.
+    float given_total_height() const { return total_height_; }
+    void set_total_height(float height) { total_height_ = height; }
+
     static bool valid_item(int item) { return item >= 0 && item < item::count; }
 
     bool operator==(const CaseRecord&) const = default;
@@ -79,6 +84,7 @@ private:
     std::string identifier_;
     std::string print_title_;
     VerificationRequest verification_;
+    float total_height_ = 0.0f;
 };
 
 }  // namespace tbeam

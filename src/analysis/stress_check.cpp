@@ -93,6 +93,12 @@ StressResults check(const CaseRecord& record)
     turned.set(item::slab, 0.0f);
     turned.set(item::steel_compr, record.get(item::steel_tension));
     turned.set(item::steel_tension, top_steel);
+    // Measured from the bottom edge: the top steel at H - h', the bottom
+    // one at H - h. Without H the covers are equal and these are h and h'.
+    if (const float height = record.given_total_height(); height > 0.0f) {
+        turned.set(item::depth, height - record.get(item::cover));
+        turned.set(item::cover, height - record.get(item::depth));
+    }
     const StressResults t = sagging_check(turned);
 
     StressResults r = t;

@@ -60,7 +60,11 @@ inline std::string impossible_section(const CaseRecord& r)
 }
 
 // The total height of a section checked turned over, h + h'.
-inline float total_height(const CaseRecord& record) { return record.get(item::depth) + record.get(item::cover); }
+inline float total_height(const CaseRecord& record)
+{
+    const float given = record.given_total_height();
+    return given > 0.0f ? given : record.get(item::depth) + record.get(item::cover);
+}
 
 // Whether a figure can be shown at all.
 inline bool is_valid(float value) { return std::isfinite(value); }

@@ -107,7 +107,8 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
         out.end_line();
     }
     if (hogging(record)) {
-        out.text("MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H = h + h' =");
+        out.text(record.given_total_height() > 0.0f ? "MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H (COLONNA H) ="
+                                                    : "MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H = h + h' =");
         out.number(total_height(record));
         out.end_line();
     }

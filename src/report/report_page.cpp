@@ -471,6 +471,10 @@ std::string hogging_note(const CaseRecord& r)
     if (r.get(item::steel_compr) == 0.0f) {
         return "Momento negativo senza armatura superiore: nessuna armatura porta la trazione, tensioni non calcolabili.";
     }
+    if (r.given_total_height() > 0.0f) {
+        return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = "
+               + data_figure(total_height(r)) + " cm (colonna H).";
+    }
     return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = h + h' = "
            + data_figure(total_height(r)) + " cm (copriferri uguali).";
 }

@@ -52,6 +52,9 @@ constexpr std::array<std::optional<Quantity>, required_columns.size()> required_
     std::nullopt,     Quantity::moment, Quantity::force,  Quantity::length, Quantity::length,
     Quantity::length, Quantity::length, Quantity::length, Quantity::area,   Quantity::area};
 
+// The optional column of the section's whole height, a length.
+constexpr std::string_view height_column = "H";
+
 // The columns that hold no quantity, which take no unit.
 constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO", "VERIFICA", "CLS", "ACCIAIO", "NOTE"};
 
@@ -86,8 +89,9 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
             continue;
         }
         const std::string said = "colonna " + named.name + ": unita' '" + *named.unit + "' ";
-        if (required != required_columns.end() && required_quantities[static_cast<std::size_t>(required - required_columns.begin())]) {
-            const Quantity q = *required_quantities[static_cast<std::size_t>(required - required_columns.begin())];
+        const bool height = named.name == height_column;
+        if (height || (required != required_columns.end() && required_quantities[static_cast<std::size_t>(required - required_columns.begin())])) {
+            const Quantity q = height ? Quantity::length : *required_quantities[static_cast<std::size_t>(required - required_columns.begin())];
             unit_of[i] = find_unit(q, *named.unit);
             if (unit_of[i] == nullptr) {
                 problem = said + "sconosciuta (" + unit_names(q) + ")";
@@ -126,6 +130,7 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
             }
         }
         if (name == modular_ratio_column) c.modular_ratio_ = i;
+        if (name == height_column) c.total_height_ = i;
         if (name == title_column) c.title_ = i;
         for (std::size_t k = 0; k < request_columns.size(); ++k) {
             if (name == request_columns[k]) c.request_[k] = i;
@@ -150,6 +155,7 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
     // The program's own columns, each once: which of two would it read?
     std::vector<std::string_view> ours(required_columns.begin(), required_columns.end());
     ours.push_back(modular_ratio_column);
+    ours.push_back(height_column);
     ours.push_back(title_column);
     ours.insert(ours.end(), request_columns.begin(), request_columns.end());
     ours.insert(ours.end(), result_columns.begin(), result_columns.end());
@@ -177,10 +183,18 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         c.units_[r] = unit_of[c.required_[r]];
         any = any || c.units_[r] != nullptr;
     }
+    if (c.total_height_) {
+        c.height_unit_ = unit_of[*c.total_height_];
+        any = any || c.height_unit_ != nullptr;
+    }
     if (any) {
         for (std::size_t r = 0; r < required_columns.size(); ++r) {
             if (!required_quantities[r] || c.units_[r] != nullptr) continue;
             problem = "colonna " + std::string(required_columns[r]) + " senza unita' in una tabella con unita'";
+            return std::nullopt;
+        }
+        if (c.total_height_ && c.height_unit_ == nullptr) {
+            problem = "colonna H senza unita' in una tabella con unita'";
             return std::nullopt;
         }
     }
@@ -229,6 +243,7 @@ std::vector<std::size_t> number_cells(const Columns& columns)
     std::vector<std::size_t> cells;
     for (std::size_t r = 1; r < required_columns.size(); ++r) cells.push_back(columns.required(r));
     if (const auto n = columns.modular_ratio()) cells.push_back(*n);
+    if (const auto height = columns.total_height()) cells.push_back(*height);
     std::sort(cells.begin(), cells.end());
     return cells;
 }
@@ -471,6 +486,27 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
             const auto value = number(r, *n_cell, modular_ratio_column);
             if (!value) return c;
             c.record.set(item::modular_ratio, *value);
+        }
+    }
+    if (const auto height_cell = columns.total_height()) {
+        // The whole height where the covers differ; empty, h + h'.
+        const CellNumber r = reading(*height_cell);
+        if (!r.empty) {
+            const auto value = number(r, *height_cell, height_column);
+            if (!value) return c;
+            const Unit* unit = columns.height_unit();
+            const float height = unit != nullptr && unit->factor != 1.0
+                                     ? static_cast<float>(read_cell_double(cell_text(*height_cell), mark).value_or(*value) * unit->factor)
+                                     : *value;
+            if (height < c.record.get(item::depth)) {
+                c.note = "H minore di h";
+                return c;
+            }
+            if (hogging(c.record) && !(height > c.record.get(item::cover))) {
+                c.note = "H non maggiore di h'";
+                return c;
+            }
+            c.record.set_total_height(height);
         }
     }
     if (!c.record.flange_fits()) c.note = "DIMENSIONE INCOMPATIBILE";

@@ -55,6 +55,9 @@ public:
     // Where the required column `i` (of required_columns), n and TITOLO are.
     std::size_t required(std::size_t i) const { return required_[i]; }
     std::optional<std::size_t> modular_ratio() const { return modular_ratio_; }
+    // The optional H, the section's whole height, and its unit.
+    std::optional<std::size_t> total_height() const { return total_height_; }
+    const Unit* height_unit() const { return height_unit_; }
     std::optional<std::size_t> title() const { return title_; }
     // Where VERIFICA, CLS and ACCIAIO are (of request_columns); whether the
     // header has any of them.
@@ -84,6 +87,8 @@ private:
     std::size_t count_ = 0;
     std::array<std::size_t, required_columns.size()> required_{};
     std::optional<std::size_t> modular_ratio_;
+    std::optional<std::size_t> total_height_;
+    const Unit* height_unit_ = nullptr;
     std::optional<std::size_t> title_;
     std::array<std::optional<std::size_t>, request_columns.size()> request_{};
     std::optional<std::size_t> note_;
