@@ -162,6 +162,17 @@ TEST(RowEditUnits, AChangedCaseIsWrittenInEachColumnsUnit)
     EXPECT_EQ(again, out);
 }
 
+// A section that cannot stand, typed on the screen and kept: its cells as
+// held, no figures, the NOTE saying why, as the batch mode has it.
+TEST(RowEditUnits, AnImpossibleSectionIsKeptWithItsNoteAndNoFigures)
+{
+    CaseRecord record = typical();
+    record.set(item::web, 0.0f);
+    std::string out, error;
+    ASSERT_TRUE(edit_table(header_n + "\r\n", record, check(record), [&](std::string_view piece) { out += piece; }, error)) << error;
+    EXPECT_EQ(out, header_n + "\r\nT1;300;900;18;2;0;40;4;1;3;;;;;;;;b non positiva\r\n") << "b written 0: empty, it would refuse the row";
+}
+
 // A new table made in SI: every quantity's column headed with its unit,
 // the case's moment and shear written in kN*m and kN, the results in
 // N/mm2; read again, the same bytes.

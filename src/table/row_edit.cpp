@@ -10,6 +10,7 @@
 
 #include <cassert>
 #include <charconv>
+#include <limits>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -64,6 +65,17 @@ std::string converted_text(float held, double per_unit, char mark)
     for (int precision = 1; precision <= 17; ++precision) consider(std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision));
     for (char& c : best) c = c == '.' ? mark : c;
     return best;
+}
+
+// What an empty cell of required column r reads as: 0 for T, d, Af' and
+// an h' with no compression steel; for any other nothing, since an empty
+// one refuses its row (a 0 held there is written as 0, to be read again).
+float empty_reads_as(std::size_t r, const CaseRecord& record)
+{
+    const std::string_view name = required_columns[r];
+    // h' is wanted only where there is a compression steel to place.
+    const bool zero = name == "T" || name == "d" || name == "Af'" || (name == "h'" && record.get(item::steel_compr) == 0.0f);
+    return zero ? 0.0f : std::numeric_limits<float>::quiet_NaN();
 }
 
 // Whether a cell in another unit already says the value held, read and
@@ -133,7 +145,7 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
             const CellNumber v = read_cell_number(text, table_mark);
             return v.kind == CellNumber::Kind::number && v.value * kgcm_per_kgm == held;
         }()
-                                             : reads_as(text, held, 0.0f, table_mark);
+                                             : reads_as(text, held, empty_reads_as(r, record), table_mark);
         if (!same) {
             changes.push_back({column, unambiguous(it == item::moment ? moment_text(held, mark) : shortest(held, mark), table_mark)});
         }
@@ -146,8 +158,14 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
     }
     if (title_at && text_of(*title_at) != record.print_title()) changes.push_back({*title_at, record.print_title()});
     // A verification that cannot be applied says why, in place of the remark.
-    const std::string note = assessment.reason.empty() ? case_remark(record, &assessment) : assessment.reason;
-    const auto cells = result_cells(&results, &assessment, note, mark, units);
+    // A section that cannot stand is kept as typed, its figures empty and
+    // its NOTE saying why, as the batch mode writes it.
+    const std::string impossible = impossible_section(record);
+    const std::string note = !impossible.empty()            ? impossible
+                             : assessment.reason.empty() ? case_remark(record, &assessment)
+                                                         : assessment.reason;
+    const auto cells = impossible.empty() ? result_cells(&results, &assessment, note, mark, units)
+                                          : result_cells(nullptr, nullptr, note, mark, units);
     for (const auto& [k, column] : results_at) changes.push_back({column, cells[k]});
     return changes;
 }
