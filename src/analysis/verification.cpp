@@ -360,16 +360,19 @@ CaseApplication apply_to_case(const Verification& v, float n)
 
 Assessment assess(const VerificationRequest& request, const CaseRecord& record, const StressResults& results)
 {
-    Assessment a = assess(request, results, has_tension_steel(record));
-    if (!a.judgement) return a;
+    Assessment a;
     const Resolved r = resolve(request);
-    a.judgement = judge(*r.verification, results, has_tension_steel(record), thin_slab_of(record));
+    a.asked = r.verification.has_value() || !r.reason.empty();
+    a.reason = r.reason;
+    if (!r.verification) return a;
+    // Resolved once, judged once: what the case's n allows, then its section.
     const CaseApplication applied = apply_to_case(*r.verification, record.get(item::modular_ratio));
     a.applied = applied.applied;
     if (!applied.reason.empty()) {
         a.reason = applied.reason;
-        a.judgement.reset();
+        return a;
     }
+    a.judgement = judge(*r.verification, results, has_tension_steel(record), thin_slab_of(record));
     return a;
 }
 
