@@ -162,7 +162,7 @@ TEST(Verification, RefusesWhatItCannotApplyAndSaysWhy)
         {{"TA", "C25/30", "b450a"}, "acciaio B450A: nessuna tensione ammissibile nel DM 14/02/1992"},
         {{"TA", "Rck149", "FeB44k"}, "Rck minore di 150"},
         {{"TA", "Rck", "FeB44k"}, "CLS 'Rck' sconosciuta"},
-        {{"SLU", "Rck250", "FeB44k"}, "VERIFICA 'SLU' sconosciuta"},
+        {{"SLV", "Rck250", "FeB44k"}, "VERIFICA 'SLV' sconosciuta"},
     };
     for (const RefusalCase& c : cases) {
         const Resolved r = resolve(c.request);
@@ -180,7 +180,7 @@ TEST(Verification, RefusesWhatItCannotApplyAndSaysWhy)
         {"manca l'acciaio", "manca l'acciaio"},
         {"acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992", "acciaio non ammesso in TA"},
         {"Rck minore di 150", "Rck minore di 150"},
-        {"VERIFICA 'SLU' sconosciuta", "VERIFICA sconosciuta"},
+        {"VERIFICA 'SLV' sconosciuta", "VERIFICA sconosciuta"},
         {"una ragione che nessuno ha previsto qui", "una ragione che..."},
     };
     for (const auto& [reason, form] : forms) EXPECT_EQ(short_reason(reason), form) << reason;

@@ -10,6 +10,7 @@ void CaseRecord::reset()
     print_title_.clear();
     verification_ = {};
     total_height_ = 0.0f;
+    design_actions_ = {};
 }
 
 bool CaseRecord::set(int item, float value)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,22 @@ inline constexpr float default_modular_ratio = 15.0f;
 // The moment is typed and shown in kg*m and held in kg*cm.
 inline constexpr float kgcm_per_kgm = 100.0f;
 inline constexpr std::size_t max_identifier_length = 10;
+// The kilogram-force, exactly: 1 kg = 9.80665 N, the standard gravity of
+// the 3rd CGPM (1901); 1 kg/cm2 is then 0.0980665 N/mm2.
+inline constexpr double newtons_per_kg = 9.80665;
+
+// What the ultimate limit state judges a case by, where a table gives it:
+// the design moment and shear of the structural model and the stirrups.
+// Held in the program's units (kg*cm as Mf, kg, cm2, cm); none where the
+// row has no such cell. The screen shows and changes none of them.
+struct DesignActions {
+    std::optional<float> moment;           // MEd, signed as Mf
+    std::optional<float> shear;            // VEd, its sign ignored
+    std::optional<float> stirrup_area;     // Asw, all the legs of one stirrup
+    std::optional<float> stirrup_spacing;  // s
+
+    bool operator==(const DesignActions&) const = default;
+};
 
 // The code a case is to be judged by, as a row or the command line names
 // it: the method, the concrete and the steel, as typed; empty for none.
@@ -75,6 +92,9 @@ public:
     float given_total_height() const { return total_height_; }
     void set_total_height(float height) { total_height_ = height; }
 
+    const DesignActions& design_actions() const { return design_actions_; }
+    void set_design_actions(DesignActions actions) { design_actions_ = actions; }
+
     static bool valid_item(int item) { return item >= 0 && item < item::count; }
 
     bool operator==(const CaseRecord&) const = default;
@@ -85,6 +105,7 @@ private:
     std::string print_title_;
     VerificationRequest verification_;
     float total_height_ = 0.0f;
+    DesignActions design_actions_;
 };
 
 }  // namespace tbeam

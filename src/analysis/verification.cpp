@@ -1,5 +1,7 @@
 #include "analysis/verification.h"
 
+#include "analysis/ultimate_limit.h"
+
 #include <charconv>
 
 #include <algorithm>
@@ -18,10 +20,11 @@ struct MethodName {
     std::string_view name;
     Method method;
 };
-constexpr std::array<MethodName, 3> methods{{
+constexpr std::array<MethodName, 4> methods{{
     {"TA", Method::allowable_stress},
     {"SLE-RARA", Method::characteristic},
     {"SLE-QP", Method::quasi_permanent},
+    {"SLU", Method::ultimate},
 }};
 
 // NTC 2018 Tab. 4.1.I and EN 206: fck / Rck, N/mm2.
@@ -158,6 +161,14 @@ VerificationRequest merged(const VerificationRequest& row, const VerificationReq
     return {pick(row.method, run.method), pick(row.concrete, run.concrete), pick(row.steel, run.steel)};
 }
 
+std::optional<Method> method_named(std::string_view name)
+{
+    for (const MethodName& m : methods) {
+        if (same_name(m.name, trimmed(name))) return m.method;
+    }
+    return std::nullopt;
+}
+
 std::string accepted_methods() { return names_of(methods); }
 std::string accepted_concretes() { return names_of(classes) + " o Rck seguito da Rck in kg/cm2 (Rck250)"; }
 std::string accepted_steels() { return names_of(steels); }
@@ -202,21 +213,23 @@ Resolved resolve(const VerificationRequest& request)
     if (!concrete_name.empty()) {
         for (const ConcreteClass& c : classes) {
             if (same_name(c.name, concrete_name)) {
-                concrete = Concrete{std::string(c.name), c.rck * kgcm2_per_nmm2, c.fck * kgcm2_per_nmm2};
+                concrete = Concrete{std::string(c.name), c.rck * kgcm2_per_nmm2, c.fck * kgcm2_per_nmm2, static_cast<double>(c.fck)};
             }
         }
         std::string digits;
         if (const auto rck = rck_of(concrete_name, digits); !concrete && rck) {
             if (*rck < least_rck) return {std::nullopt, "Rck minore di 150"};
             // NTC 11.2.10.1: fck = 0.83 Rck.
-            concrete = Concrete{"Rck" + digits, *rck, 0.83 * *rck};
+            concrete = Concrete{"Rck" + digits, *rck, 0.83 * *rck, 0.83 * *rck * newtons_per_kg / 100.0};
         }
         if (!concrete) return {std::nullopt, "CLS '" + std::string(concrete_name) + "' sconosciuta"};
     }
     std::optional<Steel> steel;
     if (!steel_name.empty()) {
         for (const SteelGrade& s : steels) {
-            if (same_name(s.name, steel_name)) steel = Steel{std::string(s.name), s.fyk * kgcm2_per_nmm2, static_cast<double>(s.allowable)};
+            if (same_name(s.name, steel_name)) {
+                steel = Steel{std::string(s.name), s.fyk * kgcm2_per_nmm2, static_cast<double>(s.allowable), static_cast<double>(s.fyk)};
+            }
         }
         if (!steel) return {std::nullopt, "ACCIAIO '" + std::string(steel_name) + "' sconosciuto"};
     }
@@ -272,6 +285,11 @@ Judgement judge(const Verification& v, const StressResults& s, bool tension_stee
     case Method::quasi_permanent:
         j.concrete_limit = static_cast<float>(0.45 * v.concrete.fck * slab_factor);
         break;
+    case Method::ultimate:
+        // Judged on the section, not on its stresses: judge_ultimate.
+        j.verdict = Judgement::Verdict::not_assessable;
+        j.utilisation = none;
+        return j;
     }
 
     bool assessable = is_valid(s.sigma_cls);
@@ -348,7 +366,8 @@ std::string n_text(float n)
 CaseApplication apply_to_case(const Verification& v, float n)
 {
     CaseApplication a{v.applied(), {}};
-    if (n == default_modular_ratio) return a;
+    // The resistance takes no n.
+    if (n == default_modular_ratio || v.method == Method::ultimate) return a;
     if (v.method == Method::allowable_stress) {
         a.applied.clear();
         a.reason = "TA con n = " + n_text(n) + ": il DM vuole n = 15";
@@ -372,7 +391,8 @@ Assessment assess(const VerificationRequest& request, const CaseRecord& record, 
         a.reason = applied.reason;
         return a;
     }
-    a.judgement = judge(*r.verification, results, has_tension_steel(record), thin_slab_of(record));
+    if (a.reason = missing_load(*r.verification, record); !a.reason.empty()) return a;
+    a.judgement = judge_case(*r.verification, record, results);
     return a;
 }
 
@@ -382,7 +402,23 @@ std::string Judgement::verdict_text() const
     case Verdict::verified: return "VERIFICATA";
     case Verdict::shear_reinforcement: return "ARMATURA A TAGLIO";
     case Verdict::not_assessable: return "NON VALUTABILE";
+    case Verdict::incomplete: return "VERIFICA INCOMPLETA: manca VEd";
     case Verdict::not_verified: break;
+    }
+    if (ultimate) {
+        // Each check that fails, in the order they are made.
+        std::string text = "NON VERIFICATA: ";
+        bool first = true;
+        for (const auto& [failed, name] : {std::pair{no_tension_steel, "armatura tesa assente"}, std::pair{ultimate->moment_over, "MEd > MRd"},
+                                           std::pair{ultimate->shear_over, "VEd > VRd"},
+                                           std::pair{ultimate->minimum_broken(), "staffe minime"}}) {
+            if (!failed) continue;
+            if (!first) text += ", ";
+            text += name;
+            first = false;
+        }
+        if (!ultimate->has_shear) text += "; manca VEd";
+        return text;
     }
     if (no_tension_steel) return "NON VERIFICATA: armatura tesa assente";
     std::string text = "NON VERIFICATA: ";
@@ -396,6 +432,146 @@ std::string Judgement::verdict_text() const
     }
     if (shear_band) text += "; ARMATURA A TAGLIO";
     return text;
+}
+
+std::string missing_load(const Verification& v, const CaseRecord& record)
+{
+    if (v.method == Method::ultimate && !record.design_actions().moment) return "manca MEd";
+    return {};
+}
+
+Judgement judge_case(const Verification& v, const CaseRecord& record, const StressResults& results)
+{
+    if (v.method == Method::ultimate) return judge_ultimate(v, record);
+    return judge(v, results, has_tension_steel(record), thin_slab_of(record));
+}
+
+std::string stirrup_note(const Judgement& j)
+{
+    if (!j.ultimate || j.ultimate->stirrups) return {};
+    return j.ultimate->stirrups_given ? "staffe minime non verificate: Asw = 0" : "staffe minime non verificate: mancano Asw e s";
+}
+
+namespace {
+
+// The program's units and the N and mm the resistance works in.
+constexpr double mm_per_cm = 10.0;
+constexpr double mm2_per_cm2 = 100.0;
+constexpr double nmm_per_kgcm = newtons_per_kg * mm_per_cm;
+constexpr double nmm_per_kgm = nmm_per_kgcm * kgcm_per_kgm;
+
+float held(double value, double per_unit) { return static_cast<float>(value / per_unit); }
+
+}  // namespace
+
+Judgement judge_ultimate(const Verification& v, const CaseRecord& r)
+{
+    Judgement j{};
+    j.concrete_limit = j.steel_limit = j.tau_c0 = j.tau_c1 = none;
+    j.concrete_ratio = j.top_steel_ratio = j.bottom_steel_ratio = j.shear_ratio = j.tau = none;
+    UltimateJudgement u{};
+    const DesignActions& actions = r.design_actions();
+    const UltimateMaterials m = ultimate_materials(v.concrete.fck_nmm2, v.steel->fyk_nmm2);
+    u.fcd = static_cast<float>(m.fcd);
+    u.fyd = static_cast<float>(m.fyd);
+
+    // Every figure in N and mm from here on.
+    const double moment = static_cast<double>(actions.moment.value_or(0.0f)) * nmm_per_kgcm;
+    u.negative = moment < 0.0;
+    const double h = r.get(item::depth) * mm_per_cm;
+    const double cover = r.get(item::cover) * mm_per_cm;
+    const double web = r.get(item::web) * mm_per_cm;
+    const double top_steel = r.get(item::steel_compr) * mm2_per_cm2;
+    const double bottom_steel = r.get(item::steel_tension) * mm2_per_cm2;
+    BendingSection section{};
+    if (!u.negative) {
+        section = {h, cover, web, r.get(item::flange) * mm_per_cm, r.get(item::slab) * mm_per_cm, bottom_steel, top_steel};
+    } else {
+        // Turned over as the service check turns it: the web alone
+        // compressed, the top steel in tension at H - h' from the bottom edge.
+        const double height = total_height(r) * mm_per_cm;
+        section = {height - cover, height - h, web, web, 0.0, top_steel, bottom_steel};
+    }
+    // §4.1.2.1.1.1: a slab thinner than 50 mm works at 0.80 fcd in bending;
+    // whether it was cast in place cannot be known, so always. A negative
+    // moment compresses the web, which keeps fcd.
+    j.thin_slab = u.negative ? 0.0f : thin_slab_of(r);
+    const double fcd_bending = j.thin_slab > 0.0f ? 0.80 * m.fcd : m.fcd;
+    u.fcd_bending = static_cast<float>(fcd_bending);
+    u.effective_depth = held(section.depth, mm_per_cm);
+    u.moment = held(moment, nmm_per_kgm);
+
+    // §4.1.2.3.4.2: MRd >= MEd.
+    j.no_tension_steel = !(section.tension_steel > 0.0);
+    bool assessable = true;
+    u.resistance = 0.0f;
+    u.x = u.x_ratio = u.steel_strain = u.moment_ratio = none;
+    if (!j.no_tension_steel) {
+        const auto bending = bending_resistance(section, m, fcd_bending);
+        if (bending) {
+            u.resistance = held(u.negative ? -bending->moment : bending->moment, nmm_per_kgm);
+            u.x = held(bending->x, mm_per_cm);
+            u.x_ratio = static_cast<float>(bending->x / section.depth);
+            u.steel_strain = static_cast<float>(bending->steel_strain * 1000.0);
+            u.moment_ratio = static_cast<float>(std::fabs(moment) / bending->moment);
+            u.moment_over = u.moment_ratio > 1.0f;
+        } else {
+            assessable = false;
+        }
+    }
+
+    // §4.1.2.3.5: the bending's effective depth, the web, the tension side's
+    // steel; stirrups where given.
+    u.stirrups_given = actions.stirrup_area.has_value() && actions.stirrup_spacing.has_value();
+    const double area = u.stirrups_given ? *actions.stirrup_area * mm2_per_cm2 : 0.0;
+    const double spacing = u.stirrups_given ? *actions.stirrup_spacing * mm_per_cm : 0.0;
+    u.stirrups = area > 0.0;
+    u.stirrup_area = u.stirrups_given ? *actions.stirrup_area : none;
+    u.stirrup_spacing = u.stirrups_given ? *actions.stirrup_spacing : none;
+    const ShearResistance shear = shear_resistance({section.depth, web, section.tension_steel, area, spacing}, m);
+    u.without_stirrups = u.steel = u.concrete = u.cot_theta = none;
+    if (shear.stirrups) {
+        u.steel = held(shear.steel, newtons_per_kg);
+        u.concrete = held(shear.concrete, newtons_per_kg);
+        u.cot_theta = static_cast<float>(shear.cot_theta);
+    } else {
+        u.without_stirrups = held(shear.without_stirrups, newtons_per_kg);
+    }
+    u.shear_resistance = held(shear.resistance, newtons_per_kg);
+    assessable = assessable && std::isfinite(shear.resistance) && shear.resistance > 0.0;
+    u.has_shear = actions.shear.has_value();
+    u.shear = u.has_shear ? std::fabs(*actions.shear) : none;
+    u.shear_ratio = u.has_shear ? static_cast<float>(std::fabs(*actions.shear) * newtons_per_kg / shear.resistance) : none;
+    u.shear_over = u.has_shear && u.shear_ratio > 1.0f;
+
+    u.area_per_metre = u.least_area_per_metre = u.per_metre = u.largest_spacing = none;
+    if (u.stirrups) {
+        const StirrupMinimum least = stirrup_minimum(web, section.depth, area, spacing);
+        u.area_per_metre = held(least.area_per_metre, mm2_per_cm2);
+        u.least_area_per_metre = held(least.least_area_per_metre, mm2_per_cm2);
+        u.per_metre = static_cast<float>(least.per_metre);
+        u.largest_spacing = held(least.largest_spacing, mm_per_cm);
+        u.area_short = least.area_short;
+        u.count_short = least.count_short;
+        u.spacing_over = least.spacing_over;
+    }
+
+    // The largest ratio judged; none where the bending's cannot be had.
+    float largest = u.moment_ratio;
+    if (u.has_shear && is_valid(largest)) largest = std::max(largest, u.shear_ratio);
+    j.utilisation = assessable && !j.no_tension_steel ? largest : none;
+    const bool fails = j.no_tension_steel || u.moment_over || u.shear_over || u.minimum_broken();
+    if (!assessable && !j.no_tension_steel) {
+        j.verdict = Judgement::Verdict::not_assessable;
+    } else if (fails) {
+        j.verdict = Judgement::Verdict::not_verified;
+    } else if (!u.has_shear) {
+        j.verdict = Judgement::Verdict::incomplete;
+    } else {
+        j.verdict = Judgement::Verdict::verified;
+    }
+    j.ultimate = u;
+    return j;
 }
 
 }  // namespace tbeam

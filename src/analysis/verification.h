@@ -23,18 +23,21 @@ enum class Method {
     allowable_stress,  // "TA": DM 14 febbraio 1992
     characteristic,    // "SLE-RARA": NTC 2018, characteristic combination
     quasi_permanent,   // "SLE-QP": NTC 2018, quasi-permanent combination
+    ultimate,          // "SLU": NTC 2018, resistance in bending and shear
 };
 
 struct Concrete {
     std::string name;  // as written back: "C25/30", "Rck250"
     double rck;        // kg/cm2
     double fck;        // kg/cm2
+    double fck_nmm2;   // N/mm2, as the ultimate limit state works in it
 };
 
 struct Steel {
     std::string name;  // "B450C", "FeB44k"...
     double fyk;        // kg/cm2
     double allowable;  // kg/cm2; 0 where the DM of 1992 gives none
+    double fyk_nmm2;   // N/mm2
 };
 
 struct Verification {
@@ -72,6 +75,10 @@ std::string materials_without_method(const VerificationRequest& run);
 inline constexpr std::size_t short_reason_width = 25;
 std::string short_reason(std::string_view reason);
 
+// The method a name asks for, whatever its letters' case; none for a name
+// no method has.
+std::optional<Method> method_named(std::string_view name);
+
 // The names each kind takes, for a message; the steels the DM of 1992
 // gives allowable stresses for.
 std::string allowable_stress_steels();
@@ -79,8 +86,46 @@ std::string accepted_methods();
 std::string accepted_concretes();
 std::string accepted_steels();
 
+// What the ultimate limit state found of a case, in the program's units
+// (moments kg*m, forces kg, lengths cm, areas cm2) and the strengths in
+// N/mm2 as the code gives them; NaN where not computed.
+struct UltimateJudgement {
+    float fcd;          // the materials' design strengths
+    float fyd;
+    float fcd_bending;  // the compressed zone's: 0.80 fcd over a thin slab
+    bool negative;      // MEd < 0: the section turned over
+    float effective_depth;
+    float moment;       // MEd
+    float resistance;   // MRd, signed as MEd; 0 without tension steel
+    float x;            // from the compressed edge
+    float x_ratio;      // x / effective depth
+    float steel_strain; // the tension steel's at failure, per mille
+    float moment_ratio; // |MEd| / MRd
+    bool has_shear;     // a VEd given
+    float shear;        // |VEd|
+    float without_stirrups;  // VRd,c, where there are no stirrups
+    float steel;        // VRsd, VRcd and cot theta, where there are
+    float concrete;
+    float cot_theta;
+    float shear_resistance;  // VRd
+    float shear_ratio;  // |VEd| / VRd
+    // Asw and s as given, where given; the stirrups there are where Asw > 0.
+    bool stirrups_given;
+    bool stirrups;
+    float stirrup_area;
+    float stirrup_spacing;
+    // §4.1.6.1.1's three rules, judged where there are stirrups.
+    float area_per_metre;        // cm2/m
+    float least_area_per_metre;  // cm2/m
+    float per_metre;
+    float largest_spacing;  // cm
+    bool area_short, count_short, spacing_over;
+    bool moment_over, shear_over;
+    bool minimum_broken() const { return stirrups && (area_short || count_short || spacing_over); }
+};
+
 struct Judgement {
-    enum class Verdict { verified, shear_reinforcement, not_verified, not_assessable };
+    enum class Verdict { verified, shear_reinforcement, not_verified, not_assessable, incomplete };
 
     // kg/cm2; NaN where the method has no such limit.
     float concrete_limit;
@@ -104,6 +149,8 @@ struct Judgement {
     float thin_slab = 0.0f;
     // "ridotta: soletta di 4 cm".
     std::string slab_note() const;
+    // The ultimate limit state's figures, where that was the method.
+    std::optional<UltimateJudgement> ultimate;
 
     // "VERIFICATA", "ARMATURA A TAGLIO", "NON VERIFICATA: SIGMA cls, Tau;
     // ARMATURA A TAGLIO", "NON VALUTABILE".
@@ -117,6 +164,18 @@ struct Judgement {
 Judgement judge(const Verification& verification, const StressResults& results, bool tension_steel = true,
                 float thin_slab = 0.0f);
 float thin_slab_of(const CaseRecord& record);
+// The ultimate limit state of a case (the method SLU): its section's
+// resistance to its own MEd and VEd, its stirrups against the minimum.
+Judgement judge_ultimate(const Verification& verification, const CaseRecord& record);
+// A case judged by any method: the stresses for the service checks, the
+// section's resistance for SLU.
+Judgement judge_case(const Verification& verification, const CaseRecord& record, const StressResults& results);
+// Why a case cannot be judged by the method for want of a load of its own
+// ("manca MEd" for SLU); empty where it can.
+std::string missing_load(const Verification& verification, const CaseRecord& record);
+// "staffe minime non verificate: mancano Asw e s" where an SLU judged no
+// stirrups; empty otherwise.
+std::string stirrup_note(const Judgement& judgement);
 // Whether the side a case's moment stretches has steel: Af under a positive
 // moment, Af' under a negative one.
 bool has_tension_steel(const CaseRecord& record);

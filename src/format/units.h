@@ -5,6 +5,8 @@
 // take units from here; the check itself stays in kg and cm.
 #pragma once
 
+#include "analysis/case_record.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -14,10 +16,6 @@
 namespace tbeam {
 
 enum class Quantity { moment, force, length, area, stress };
-
-// The kilogram-force, exactly: 1 kg = 9.80665 N, the standard gravity of
-// the 3rd CGPM (1901); 1 kg/cm2 is then 0.0980665 N/mm2.
-inline constexpr double newtons_per_kg = 9.80665;
 
 struct Unit {
     Quantity quantity;
