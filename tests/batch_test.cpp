@@ -207,6 +207,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"TooFewCells", "T2;300;900;18", "la riga ha 4 celle, l'intestazione 11"}),
     [](const auto& info) { return info.param.name; });
 
+// The stirrups of a row: both or neither, a spacing that is one, an area
+// that is not negative; read whatever the method.
+class BatchStirrups : public BatchTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(BatchStirrups, HalfGivenOrImpossibleRefuseTheRow)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Asw [mm2];s\n" + GetParam().row + "\n";
+    const std::string path = file("s.csv", table);
+    const Outcome r = run({"--batch", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tbeam: " + path + ":2: " + GetParam().note + "\n");
+    EXPECT_EQ(lines(r.out)[1], GetParam().row + ";;;;;;;" + GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchStirrups,
+    ::testing::Values(RefusedCase{"NoSpacing", "T1;300;900;18;2;10;40;4;1;3;100,5;", "colonna s vuota"},
+                      RefusedCase{"NoArea", "T1;300;900;18;2;10;40;4;1;3;;20", "colonna Asw vuota"},
+                      RefusedCase{"ZeroSpacing", "T1;300;900;18;2;10;40;4;1;3;100,5;0", "s non positivo"},
+                      RefusedCase{"NegativeArea", "T1;300;900;18;2;10;40;4;1;3;-1;20", "Asw negativa"},
+                      RefusedCase{"NotANumber", "T1;300;900;18;2;10;40;4;1;3;2x8;20", "colonna Asw: '2x8' non e' un numero"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(BatchTest, ARowWithMoreCellsKeepsThemAfterTheNote)
 {
     const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3;extra;more\n");
@@ -527,6 +550,11 @@ TEST_F(BatchTest, AColumnsUnitIsOneOfTheListOrTheTableIsRefused)
         {"TRAVE;Mf [kNm];T;h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]", "colonna T senza unita' in una tabella con unita'"},
         {"TRAVE;Mf;T;h;h';b;B;d;Af';Af [cm2]", "colonna Mf senza unita' in una tabella con unita'"},
         {"TRAVE;Mf;Mf [kNm];T;h;h';b;B;d;Af';Af", "colonna Mf ripetuta"},
+        // The loads of the structural model always say their unit.
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;MEd", "colonna MEd: manca l'unita' (kgm, tm, kNm)"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;VEd", "colonna VEd: manca l'unita' (kg, t, kN, N)"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;MEd [kN]", "colonna MEd: unita' 'kN' sconosciuta (kgm, tm, kNm)"},
+        {"TRAVE;Mf;T;h;h';b;B;d;Af';Af;s [in]", "colonna s: unita' 'in' sconosciuta (cm, mm, m)"},
         {"TRAVE;Mf [KNM];T[KN];h[M];h' [Mm];b [cm];B [cm];d [cm];Af' [MMQ];Af [cm\xc2\xb2]", ""},
         {"TRAVE;Mf [t m];T [t];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cmq];Af [mm\xc2\xb2]", ""},
         {"TRAVE;Mf [kN\xc2\xb7m];T [N];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]", ""},
@@ -1241,6 +1269,134 @@ TEST_F(BatchTest, TheWholeHeightColumnIsReadAndChecked)
     const Outcome mixed = run({"--batch", file("x.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;H [mm]\nT1;300;900;18;2;10;40;4;1;3;240\n")});
     EXPECT_EQ(mixed.status, 1);
     EXPECT_NE(mixed.err.find("colonna Mf senza unita' in una tabella con unita'"), std::string::npos) << mixed.err;
+}
+
+}  // namespace
+}  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// A cell of a row by its column's name in the header.
+std::string cell_of(const std::string& header, const std::string& row, const std::string& column)
+{
+    auto split = [](const std::string& line) {
+        std::vector<std::string> cells;
+        for (std::size_t at = 0;;) {
+            const std::size_t next = line.find(';', at);
+            cells.push_back(line.substr(at, next - at));
+            if (next == std::string::npos) return cells;
+            at = next + 1;
+        }
+    };
+    const auto names = split(header);
+    const auto cells = split(row);
+    for (std::size_t i = 0; i < names.size() && i < cells.size(); ++i) {
+        if (names[i] == column) return cells[i];
+    }
+    return "(no column " + column + ")";
+}
+
+double number_of(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', '.');
+    return std::stod(text);
+}
+
+// The README's example beams with the loads of a structural model in kN*m
+// and kN and two-leg 8 mm stirrups at 20 cm.
+const std::string ultimate_table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;MEd [kNm];VEd [kN];Asw;s\n"
+                                   "T3;1250;3200;36;3;30;100;5;4,62;12,06;150;120;1,005;20\n"
+                                   "T4;1250;3200;36;3;30;100;5;4,62;12,06;150;;;\n"
+                                   "T5;-420;1500;28;3;25;25;4;6,16;3,08;-60;50;1,005;20\n"
+                                   "T6;420;1500;28;3;25;25;4;0;0;60;50;1,005;20\n"
+                                   "T7;420;1500;28;3;25;25;4;0;0;;50;1,005;20\n";
+
+TEST_F(BatchTest, AnUltimateLimitStateRunWritesItsResistancesAndVerdicts)
+{
+    const std::string path = file("slu.csv", ultimate_table);
+    const Outcome r = run({"--batch", path, "--verifica", "SLU", "--cls", "C25/30", "--acciaio", "B450C"});
+    EXPECT_EQ(r.status, 1) << "T7 has no MEd";
+    EXPECT_EQ(r.err, "tbeam: " + path + ":6: manca MEd\n");
+    const auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 7u) << r.out;
+    const std::string& header = rows[0];
+    EXPECT_EQ(header, "TRAVE;Mf;T;h;h';b;B;d;Af';Af;MEd [kNm];VEd [kN];Asw;s;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;"
+                      "VERIFICA APPLICATA;MRd;x SLU;VRdc;VRsd;VRcd;cot theta;VRd;UTILIZZO;ESITO;NOTE");
+    // T3 by hand: MRd 161.93 kN*m = 16,512.7 kg*m, x 3.627 cm; VRsd 159.27 kN,
+    // VRcd 237.41 kN at cot theta 2.5; 150 / 161.93 = 0.926.
+    auto at = [&](int row, const char* column) { return cell_of(header, rows[static_cast<std::size_t>(row)], column); };
+    EXPECT_EQ(at(1, "VERIFICA APPLICATA"), "SLU C25/30 B450C");
+    EXPECT_NEAR(number_of(at(1, "MRd")), 161934.37 / 9.80665, 0.05);
+    EXPECT_NEAR(number_of(at(1, "x SLU")), 3.62728, 1e-5);
+    EXPECT_EQ(at(1, "VRdc"), "");
+    EXPECT_NEAR(number_of(at(1, "VRsd")), 159270.4 / 9.80665, 0.05);
+    EXPECT_NEAR(number_of(at(1, "VRcd")), 237413.8 / 9.80665, 0.05);
+    EXPECT_EQ(at(1, "cot theta"), "2,5");
+    EXPECT_EQ(at(1, "VRd"), at(1, "VRsd"));
+    EXPECT_NEAR(number_of(at(1, "UTILIZZO")), 150 / 161.934, 1e-5);
+    EXPECT_EQ(at(1, "ESITO"), "VERIFICATA");
+    EXPECT_EQ(at(1, "NOTE"), "");
+    // No VEd, no stirrups: VRd,c alone (68.6 kN), the verdict incomplete.
+    EXPECT_NEAR(number_of(at(2, "VRdc")), 68600 / 9.80665, 7);
+    EXPECT_EQ(at(2, "VRsd") + at(2, "VRcd") + at(2, "cot theta"), "");
+    EXPECT_EQ(at(2, "VRd"), at(2, "VRdc"));
+    EXPECT_EQ(at(2, "ESITO"), "VERIFICA INCOMPLETA: manca VEd");
+    EXPECT_EQ(at(2, "NOTE"), "staffe minime non verificate: mancano Asw e s");
+    // A negative MEd: MRd signed as it, -61.50 kN*m.
+    EXPECT_NEAR(number_of(at(3, "MRd")), -61503307.07 / 9806.65, 0.05);
+    EXPECT_EQ(at(3, "ESITO"), "VERIFICATA");
+    // No steel in tension: MRd 0, no neutral axis, UTILIZZO n.d.
+    EXPECT_EQ(at(4, "MRd"), "0");
+    EXPECT_EQ(at(4, "x SLU"), "");
+    EXPECT_EQ(at(4, "UTILIZZO"), "n.d.");
+    EXPECT_EQ(at(4, "ESITO"), "NON VERIFICATA: armatura tesa assente");
+    EXPECT_EQ(at(5, "NOTE"), "manca MEd");
+    EXPECT_EQ(at(5, "MRd"), "");
+
+    // In SI every figure's column says its unit; cot theta has none.
+    const Outcome si = run({"--batch", path, "--verifica", "SLU", "--cls", "C25/30", "--acciaio", "B450C", "--unita", "SI"});
+    const auto si_rows = lines(si.out);
+    EXPECT_NE(si_rows[0].find(";VERIFICA APPLICATA;MRd [kNm];x SLU [cm];VRdc [kN];VRsd [kN];VRcd [kN];cot theta;VRd [kN];UTILIZZO;ESITO;"),
+              std::string::npos)
+        << si_rows[0];
+    EXPECT_NEAR(number_of(cell_of(si_rows[0], si_rows[1], "MRd [kNm]")), 161.934, 1e-3);
+    EXPECT_NEAR(number_of(cell_of(si_rows[0], si_rows[1], "VRd [kN]")), 159.270, 1e-3);
+
+    // Read again, the results are replaced where they stand.
+    const Outcome again = run({"--batch", file("again.csv", r.out), "--verifica", "SLU", "--cls", "C25/30", "--acciaio", "B450C"});
+    EXPECT_EQ(again.out, r.out);
+}
+
+// Rows judged by different kinds of method: each kind's columns, the other
+// kind's empty in its rows; a stress method's results read again under SLU
+// lose their limits.
+TEST_F(BatchTest, EachKindOfMethodWritesItsOwnColumnsAndEmptiesTheOthers)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;VERIFICA;MEd [kNm]\n"
+                              "T1;1250;3200;36;3;30;100;5;4,62;12,06;SLE-RARA;150\n"
+                              "T2;1250;3200;36;3;30;100;5;4,62;12,06;SLU;150\n";
+    const Outcome r = run({"--batch", file("mixed.csv", table), "--cls", "C25/30", "--acciaio", "B450C"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(r.out);
+    const std::string& header = rows[0];
+    EXPECT_NE(header.find(";VERIFICA APPLICATA;SIGMA cls lim;SIGMA Af lim;Tau c0;Tau c1;MRd;x SLU;VRdc;VRsd;VRcd;cot theta;VRd;UTILIZZO;ESITO;"),
+              std::string::npos)
+        << header;
+    EXPECT_EQ(cell_of(header, rows[1], "MRd"), "");
+    EXPECT_NE(cell_of(header, rows[1], "SIGMA cls lim"), "");
+    EXPECT_EQ(cell_of(header, rows[2], "SIGMA cls lim"), "");
+    EXPECT_NE(cell_of(header, rows[2], "MRd"), "");
+
+    const std::string stress = run({"--batch", file("plain.csv", ultimate_table), "--verifica", "SLE-RARA", "--cls", "C25/30", "--acciaio",
+                                    "B450C"})
+                                   .out;
+    const auto stress_rows = lines(stress);
+    EXPECT_EQ(stress_rows[0].find("MRd"), std::string::npos) << "no resistance where none is asked";
+    const Outcome ultimate = run({"--batch", file("stress.csv", stress), "--verifica", "SLU", "--cls", "C25/30", "--acciaio", "B450C"});
+    const auto ultimate_rows = lines(ultimate.out);
+    EXPECT_EQ(cell_of(ultimate_rows[0], ultimate_rows[1], "SIGMA cls lim"), "") << "never an old figure left";
+    EXPECT_EQ(cell_of(ultimate_rows[0], ultimate_rows[1], "ESITO"), "VERIFICATA");
 }
 
 }  // namespace

@@ -237,6 +237,36 @@ TEST(RowEditVerification, TheCasesRowGetsTheVerificationsColumns)
     EXPECT_TRUE(refused.ends_with(";;;;;;;acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992\r\n")) << refused;
 }
 
+// Under SLU the case's row gains the resistances' columns alone, and its
+// loads and stirrups, which the screen does not change, stay as read.
+TEST(RowEditVerification, AnUltimateLimitStateGetsItsOwnColumnsAndKeepsTheLoads)
+{
+    CaseRecord record = typical();
+    // MEd 5 kN*m = 509.86 kg*m, VEd 10 kN: as a table gives them, converted.
+    record.set_design_actions({static_cast<float>(5000.0 / 9.80665 * 100.0), static_cast<float>(10000.0 / 9.80665), 0.565f, 12.0f});
+    const std::string table = required + ";MEd [kNm];VEd [kN];Asw;s\r\nT1;300;900;18;2;10;40;4;1;3;5;10;0,565;12\r\n";
+    std::string out;
+    std::string error;
+    ASSERT_TRUE(edit_table(table, record, check(record), [&](std::string_view piece) { out += piece; }, error,
+                           {"SLU", "C25/30", "B450C"}))
+        << error;
+    const std::string header = required + ";MEd [kNm];VEd [kN];Asw;s;n;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;"
+                                          "VERIFICA APPLICATA;MRd;x SLU;VRdc;VRsd;VRcd;cot theta;VRd;UTILIZZO;ESITO;NOTE\r\n";
+    ASSERT_TRUE(out.starts_with(header)) << out;
+    const std::string row = out.substr(header.size());
+    EXPECT_TRUE(row.starts_with("T1;300;900;18;2;10;40;4;1;3;5;10;0,565;12;;" + results_comma + "SLU C25/30 B450C;")) << row;
+    // The verdict, then the thin slab (4 cm) said in the NOTE.
+    EXPECT_TRUE(row.ends_with(";VERIFICATA;ridotta: soletta di 4 cm\r\n")) << row;
+
+    // A case typed new has no MEd: its row says so, with no figures judged.
+    CaseRecord typed = typical();
+    std::string fresh;
+    ASSERT_TRUE(edit_table(required + "\r\n", typed, check(typed), [&](std::string_view piece) { fresh += piece; }, error,
+                           {"SLU", "C25/30", "B450C"}))
+        << error;
+    EXPECT_TRUE(fresh.ends_with(results_comma.substr(0, results_comma.size() - 1) + ";;;;;;;;;;;manca MEd\r\n")) << fresh;
+}
+
 TEST(RowEditRefused, ATableThatCannotBeReadGivesItsReason)
 {
     const CaseRecord record = typical();

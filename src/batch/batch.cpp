@@ -128,11 +128,12 @@ public:
 
         // A verification asked on the command line or by the table's own
         // columns adds its columns; without one every byte is as before.
-        const bool verifying = !options_.verification.method.empty() || columns->asks_verification();
+        groups_ = table::verification_groups(options_.verification, *columns, start_);
+        const bool verifying = groups_.any();
         if (booklet_) booklet_->set_verification(verifying);
         std::FILE* out = output_.stream();
         if (dialect.byte_order_mark) std::fputs("\xef\xbb\xbf", out);
-        table::output_header(*columns, header, dialect, verifying, line_);
+        table::output_header(*columns, header, dialect, groups_, line_);
         write_line(line_, dialect);
 
         bool refused = false;
@@ -142,7 +143,7 @@ public:
             table::Case c = table::read_case(*columns, row, mark);
             if (c.blank) {
                 // A template row: carried through, no beam.
-                table::output_row(*columns, row, nullptr, nullptr, {}, dialect, verifying, line_);
+                table::output_row(*columns, row, nullptr, nullptr, {}, dialect, groups_, line_);
                 write_line(line_, dialect);
                 continue;
             }
@@ -163,14 +164,14 @@ public:
             }
             if (c.note.empty()) {
                 const Assessment* assessment = verifying ? &assessment_ : nullptr;
-                table::output_row(*columns, row, &results, assessment, case_remark(c.record, assessment), dialect, verifying, line_, &steady_);
+                table::output_row(*columns, row, &results, assessment, case_remark(c.record, assessment), dialect, groups_, line_, &steady_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_checked(c.record, results, verifying ? assessment_ : Assessment{});
             } else {
                 refused = true;
                 const std::string shown = row.windows_1252 ? table::windows_1252_to_utf8(c.note) : c.note;
                 std::fprintf(errors_, "tbeam: %s:%ld: %s\n", options_.table.c_str(), row.line, shown.c_str());
-                table::output_row(*columns, row, nullptr, nullptr, c.note, dialect, verifying, line_);
+                table::output_row(*columns, row, nullptr, nullptr, c.note, dialect, groups_, line_);
                 write_line(line_, dialect);
                 if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note));
             }
@@ -214,7 +215,13 @@ private:
             assessment_.reason = applied.reason;
             if (!applied.reason.empty()) return applied.reason;
         }
-        assessment_.judgement = judge(*resolved_.verification, results, has_tension_steel(record), thin_slab_of(record));
+        // A method whose columns the header does not have (named first past
+        // the rows the header was made from) would lose its figures.
+        if (std::string unwritable = table::unwritable_method(resolved_.verification->method, groups_); !unwritable.empty()) {
+            return unwritable;
+        }
+        if (std::string missing = missing_load(*resolved_.verification, record); !missing.empty()) return missing;
+        assessment_.judgement = judge_case(*resolved_.verification, record, results);
         return {};
     }
 
@@ -276,6 +283,7 @@ private:
     Assessment assessment_;
     bool resolved_once_ = false;
     std::string resolved_applied_;  // what the names apply where n is 15
+    VerificationGroups groups_;     // the verification's columns the results have
     // Each row's, its storage kept from row to row.
     std::string line_;
     table::SteadyCells steady_;

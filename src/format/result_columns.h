@@ -56,9 +56,47 @@ inline std::string_view unit_name_in(const ResultColumn& c, UnitSystem units)
 }
 
 // The verification's result columns, where one is asked: what was applied,
-// the limits, the utilisation and the verdict.
-inline constexpr std::array<std::string_view, 7> verification_columns{
-    "VERIFICA APPLICATA", "SIGMA cls lim", "SIGMA Af lim", "Tau c0", "Tau c1", "UTILIZZO", "ESITO"};
+// the stress methods' limits, the ultimate limit state's resistances, the
+// utilisation and the verdict.
+inline constexpr std::array<std::string_view, 14> verification_columns{
+    "VERIFICA APPLICATA", "SIGMA cls lim", "SIGMA Af lim", "Tau c0", "Tau c1", "MRd", "x SLU", "VRdc", "VRsd", "VRcd",
+    "cot theta", "VRd", "UTILIZZO", "ESITO"};
+// Where each kind of method's own columns lie among them.
+namespace verification_column {
+inline constexpr std::size_t applied = 0;
+inline constexpr std::size_t first_limit = 1;  // the four limits of the stress methods
+inline constexpr std::size_t first_resistance = 5;  // MRd ... VRd
+inline constexpr std::size_t utilisation = 12;
+inline constexpr std::size_t verdict = 13;
+}  // namespace verification_column
+
+// The groups of verification columns a results table has: the stress
+// methods' limits, the resistances, or both; with either, what was
+// applied, UTILIZZO and ESITO. A bare `true` is the stress methods' alone,
+// as every table had them before there was another kind.
+struct VerificationGroups {
+    bool stress = false;
+    bool ultimate = false;
+
+    constexpr VerificationGroups() = default;
+    constexpr VerificationGroups(bool stress_methods) : stress(stress_methods) {}
+    constexpr VerificationGroups(bool stress_methods, bool resistance) : stress(stress_methods), ultimate(resistance) {}
+    constexpr bool any() const { return stress || ultimate; }
+    // Whether verification column `offset` (of verification_columns) is written.
+    constexpr bool holds(std::size_t offset) const
+    {
+        if (offset >= verification_column::first_limit && offset < verification_column::first_resistance) return stress;
+        if (offset >= verification_column::first_resistance && offset < verification_column::utilisation) return ultimate;
+        return any();
+    }
+    // The group a method's figures are written in.
+    static constexpr VerificationGroups of(Method method) { return {method != Method::ultimate, method == Method::ultimate}; }
+    constexpr VerificationGroups operator|(VerificationGroups other) const
+    {
+        return {stress || other.stress, ultimate || other.ultimate};
+    }
+    bool operator==(const VerificationGroups&) const = default;
+};
 
 // What the NOTE of a checked case says of it: that a negative moment was
 // checked with the bottom edge compressed, or could not be for want of
@@ -72,13 +110,20 @@ inline std::string_view bending_remark(const CaseRecord& record)
 
 // The whole NOTE of a checked case: the negative moment's remark, and the
 // concrete's limit reduced for a thin slab where a verification did so.
+// An SLU's, the stirrups it could not judge.
 inline std::string case_remark(const CaseRecord& record, const Assessment* assessment)
 {
+    const bool ultimate = assessment != nullptr && assessment->judgement && assessment->judgement->ultimate;
     std::string remark(bending_remark(record));
-    if (assessment != nullptr && assessment->judgement && assessment->judgement->thin_slab > 0.0f) {
+    auto add = [&](std::string_view part) {
+        if (part.empty()) return;
         if (!remark.empty()) remark += "; ";
-        remark += assessment->judgement->slab_note();
+        remark += part;
+    };
+    if (assessment != nullptr && assessment->judgement && assessment->judgement->thin_slab > 0.0f) {
+        add(assessment->judgement->slab_note());
     }
+    if (ultimate) add(stirrup_note(*assessment->judgement));
     return remark;
 }
 

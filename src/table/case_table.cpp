@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace tbeam::table {
 
@@ -55,6 +56,10 @@ constexpr std::array<std::optional<Quantity>, required_columns.size()> required_
 // The optional column of the section's whole height, a length.
 constexpr std::string_view height_column = "H";
 
+// The quantity of each of design_columns.
+constexpr std::array<Quantity, design_columns.size()> design_quantities{Quantity::moment, Quantity::force, Quantity::area,
+                                                                        Quantity::length};
+
 // The columns that hold no quantity, which take no unit.
 constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO", "VERIFICA", "CLS", "ACCIAIO", "NOTE"};
 
@@ -63,9 +68,17 @@ constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO
 std::optional<Quantity> result_quantity(std::size_t k)
 {
     if (k < result_table.size()) return result_table[k].quantity;
-    // The verification's four limits; what it applied, the utilisation and
-    // the verdict are no quantities.
-    if (k > first_verification_column && k < first_verification_column + 5) return Quantity::stress;
+    // The stress methods' four limits, the resistances and the neutral axis;
+    // what was applied, cot theta, the utilisation and the verdict are no
+    // quantities.
+    if (!is_verification_column(k)) return std::nullopt;
+    const std::size_t offset = k - first_verification_column;
+    if (offset >= verification_column::first_limit && offset < verification_column::first_resistance) return Quantity::stress;
+    constexpr std::array<std::optional<Quantity>, 7> resistances{Quantity::moment, Quantity::length, Quantity::force, Quantity::force,
+                                                                 Quantity::force, std::nullopt,      Quantity::force};
+    if (offset >= verification_column::first_resistance && offset < verification_column::utilisation) {
+        return resistances[offset - verification_column::first_resistance];
+    }
     return std::nullopt;
 }
 
@@ -89,6 +102,16 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
             continue;
         }
         const std::string said = "colonna " + named.name + ": unita' '" + *named.unit + "' ";
+        if (const auto design = std::find(design_columns.begin(), design_columns.end(), named.name); design != design_columns.end()) {
+            const Quantity q = design_quantities[static_cast<std::size_t>(design - design_columns.begin())];
+            unit_of[i] = find_unit(q, *named.unit);
+            if (unit_of[i] == nullptr) {
+                problem = said + "sconosciuta (" + unit_names(q) + ")";
+                return std::nullopt;
+            }
+            c.names_[i] = std::move(named.name);
+            continue;
+        }
         const bool height = named.name == height_column;
         if (height || (required != required_columns.end() && required_quantities[static_cast<std::size_t>(required - required_columns.begin())])) {
             const Quantity q = height ? Quantity::length : *required_quantities[static_cast<std::size_t>(required - required_columns.begin())];
@@ -135,6 +158,9 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         for (std::size_t k = 0; k < request_columns.size(); ++k) {
             if (name == request_columns[k]) c.request_[k] = i;
         }
+        for (std::size_t k = 0; k < design_columns.size(); ++k) {
+            if (name == design_columns[k]) c.design_[k] = i;
+        }
         if (name == result_columns.back()) c.note_ = i;
         if (const auto k = std::find(result_columns.begin(), result_columns.end(), name); k != result_columns.end()) {
             c.result_cells_.push_back(i);
@@ -158,6 +184,7 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
     ours.push_back(height_column);
     ours.push_back(title_column);
     ours.insert(ours.end(), request_columns.begin(), request_columns.end());
+    ours.insert(ours.end(), design_columns.begin(), design_columns.end());
     ours.insert(ours.end(), result_columns.begin(), result_columns.end());
     std::string repeated;
     std::size_t count = 0;
@@ -175,6 +202,17 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         problem += repeated;
         problem += count == 1 ? " ripetuta" : " ripetute";
         return std::nullopt;
+    }
+    // The loads of the structural model say their unit, whatever the
+    // table's others do: a moment in kN*m read as kg*m is 100 times off.
+    for (std::size_t k = 0; k < design_columns.size(); ++k) {
+        if (!c.design_[k]) continue;
+        c.design_units_[k] = unit_of[*c.design_[k]];
+        const bool load = k == design_column::moment || k == design_column::shear;
+        if (load && c.design_units_[k] == nullptr) {
+            problem = "colonna " + std::string(design_columns[k]) + ": manca l'unita' (" + unit_names(design_quantities[k]) + ")";
+            return std::nullopt;
+        }
     }
     // One unit or none for every quantity: a column read in the program's
     // unit beside others in theirs is as likely a forgotten unit as not.
@@ -199,6 +237,18 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
         }
     }
     return c;
+}
+
+VerificationGroups Columns::verification_groups() const
+{
+    VerificationGroups groups{false, false};
+    for (std::size_t k = first_verification_column; k < first_verification_column + verification_columns.size(); ++k) {
+        if (!result_at_[k]) continue;
+        const std::size_t offset = k - first_verification_column;
+        if (offset >= verification_column::first_limit && offset < verification_column::first_resistance) groups.stress = true;
+        if (offset >= verification_column::first_resistance && offset < verification_column::utilisation) groups.ultimate = true;
+    }
+    return groups;
 }
 
 bool Columns::is_result(std::size_t i) const
@@ -244,6 +294,9 @@ std::vector<std::size_t> number_cells(const Columns& columns)
     for (std::size_t r = 1; r < required_columns.size(); ++r) cells.push_back(columns.required(r));
     if (const auto n = columns.modular_ratio()) cells.push_back(*n);
     if (const auto height = columns.total_height()) cells.push_back(*height);
+    for (std::size_t k = 0; k < design_columns.size(); ++k) {
+        if (const auto cell = columns.design(k)) cells.push_back(*cell);
+    }
     std::sort(cells.begin(), cells.end());
     return cells;
 }
@@ -400,6 +453,42 @@ bool empty_is_zero(std::size_t r)
 
 }  // namespace
 
+namespace {
+
+// MEd, VEd, Asw and s where the row has them, each converted once from its
+// column's unit to the program's; false, with the case's note, where a
+// cell cannot be read or the stirrups are half given.
+template <class CellText>
+bool read_design_actions(const Columns& columns, CellText&& cell_text, DecimalMark mark, Case& c)
+{
+    std::array<std::optional<float>, design_columns.size()> read{};
+    for (std::size_t k = 0; k < design_columns.size(); ++k) {
+        const auto cell = columns.design(k);
+        if (!cell) continue;
+        const std::string_view text = cell_text(*cell);
+        const CellNumber r = read_cell_number(text, mark);
+        if (r.empty) continue;
+        if (r.kind != CellNumber::Kind::number) {
+            c.note = cell_note(design_columns[k], text, r, mark);
+            return false;
+        }
+        const Unit* unit = columns.design_unit(k);
+        const double factor = (unit != nullptr ? unit->factor : 1.0) * (k == design_column::moment ? kgcm_per_kgm : 1.0);
+        read[k] = factor == 1.0 ? r.value : static_cast<float>(read_cell_double(text, mark).value_or(r.value) * factor);
+    }
+    const auto& area = read[design_column::stirrup_area];
+    const auto& spacing = read[design_column::stirrup_spacing];
+    if (area && !spacing) c.note = "colonna s vuota";
+    else if (spacing && !area) c.note = "colonna Asw vuota";
+    else if (spacing && !(*spacing > 0.0f)) c.note = "s non positivo";
+    else if (area && *area < 0.0f) c.note = "Asw negativa";
+    if (!c.note.empty()) return false;
+    c.record.set_design_actions({read[design_column::moment], read[design_column::shear], area, spacing});
+    return true;
+}
+
+}  // namespace
+
 Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
 {
     Case c;
@@ -509,6 +598,7 @@ Case read_case(const Columns& columns, const Record& row, DecimalMark mark)
             c.record.set_total_height(height);
         }
     }
+    if (!read_design_actions(columns, cell_text, mark, c)) return c;
     if (!c.record.flange_fits()) c.note = "DIMENSIONE INCOMPATIBILE";
     return c;
 }
@@ -534,15 +624,25 @@ void append_verification(std::string& out, std::size_t k, const Assessment& a, c
 {
     if (!a.judgement) return;
     const Judgement& j = *a.judgement;
-    switch (k - first_verification_column) {
-    case 0: out += a.applied; return;
-    case 6: out += j.verdict_text(); return;
-    case 5: append_shortest(out, j.utilisation, mark); return;
+    const std::size_t offset = k - first_verification_column;
+    switch (offset) {
+    case verification_column::applied: out += a.applied; return;
+    case verification_column::verdict: out += j.verdict_text(); return;
+    case verification_column::utilisation: append_shortest(out, j.utilisation, mark); return;
     default: break;
     }
-    const float limits[] = {j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
-    const float limit = in_system(limits[k - first_verification_column - 1], Quantity::stress, units);
-    if (is_valid(limit)) append_shortest(out, limit, mark);
+    float figure = std::numeric_limits<float>::quiet_NaN();
+    if (offset < verification_column::first_resistance) {
+        const float limits[] = {j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
+        figure = limits[offset - verification_column::first_limit];
+    } else if (j.ultimate) {
+        const UltimateJudgement& u = *j.ultimate;
+        const float resistances[] = {u.resistance, u.x, u.without_stirrups, u.steel, u.concrete, u.cot_theta, u.shear_resistance};
+        figure = resistances[offset - verification_column::first_resistance];
+    }
+    // A figure not computed (VRdc where there are stirrups) is left empty.
+    if (const auto q = result_quantity(k)) figure = in_system(figure, *q, units);
+    if (is_valid(figure)) append_shortest(out, figure, mark);
 }
 
 }  // namespace
@@ -575,11 +675,13 @@ namespace {
 // bytes, quotes included.
 template <class Result>
 void build_row(const Columns& columns, const Record& row, const Dialect& dialect, std::string& out, bool header,
-               bool with_verification, Result&& result)
+               VerificationGroups with_verification, Result&& result)
 {
     // The verification's columns go where one is asked, or where the table
     // has them already (to be replaced).
-    auto written = [&](std::size_t k) { return with_verification || !is_verification_column(k) || columns.result_column(k); };
+    auto written = [&](std::size_t k) {
+        return !is_verification_column(k) || with_verification.holds(k - first_verification_column) || columns.result_column(k);
+    };
     const char delimiter = dialect.delimiter;
     out.clear();
     bool first = true;
@@ -636,7 +738,8 @@ std::string result_column_name(std::size_t k, UnitSystem units)
     return name;
 }
 
-void output_header(const Columns& columns, const Record& header, const Dialect& dialect, bool with_verification, std::string& out)
+void output_header(const Columns& columns, const Record& header, const Dialect& dialect, VerificationGroups with_verification,
+                   std::string& out)
 {
     build_row(columns, header, dialect, out, true, with_verification,
               [&](std::string& o, std::size_t k) { append_cell(o, result_column_name(k, dialect.units), dialect.delimiter); });
@@ -667,7 +770,8 @@ const std::string& SteadyCells::cell(std::size_t k, const Assessment& a, char ma
 }
 
 void output_row(const Columns& columns, const Record& row, const StressResults* results, const Assessment* assessment,
-                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out, SteadyCells* steady)
+                std::string_view note, const Dialect& dialect, VerificationGroups with_verification, std::string& out,
+                SteadyCells* steady)
 {
     const char delimiter = dialect.delimiter;
     const char mark = dialect.decimal_mark();
@@ -700,6 +804,44 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
             o += '"';
         }
     });
+}
+
+VerificationGroups verification_groups(const VerificationRequest& run, const Columns& columns, std::string_view start)
+{
+    if (run.method.empty() && !columns.asks_verification()) return {};
+    VerificationGroups groups = columns.verification_groups();
+    auto name = [&](std::string_view method) {
+        // A name no method has is refused by its row; it asks for no columns.
+        if (const auto m = method_named(method)) groups = groups | VerificationGroups::of(*m);
+    };
+    name(run.method);
+    if (const auto cell = columns.request(0); cell && !start.empty()) {
+        if (std::FILE* in = ::fmemopen(const_cast<char*>(start.data()), start.size(), "rb")) {
+            const bool cut = start.size() >= decimal_mark_look_ahead;
+            Reader reader(in);
+            Record record;
+            if (reader.read_header(record)) {
+                while (reader.next(record)) {
+                    if (cut && record.end_offset() >= start.size()) break;
+                    if (*cell < record.size()) name(as_typed(record.utf8(*cell)));
+                }
+            }
+            std::fclose(in);
+        }
+    }
+    // Asked, and no method named yet: the stress methods' columns, as a
+    // table had them before there was another kind.
+    if (!groups.any()) groups.stress = true;
+    return groups;
+}
+
+std::string unwritable_method(Method method, VerificationGroups groups)
+{
+    const VerificationGroups own = VerificationGroups::of(method);
+    if ((own.stress && !groups.stress) || (own.ultimate && !groups.ultimate)) {
+        return method == Method::ultimate ? "colonne SLU assenti dall'intestazione" : "colonne delle tensioni limite assenti dall'intestazione";
+    }
+    return {};
 }
 
 }  // namespace tbeam::table

@@ -26,6 +26,16 @@ inline constexpr std::string_view title_column = "TITOLO";
 // The code a row asks to be judged by: optional, each cell over the
 // command line's.
 inline constexpr std::array<std::string_view, 3> request_columns{"VERIFICA", "CLS", "ACCIAIO"};
+// What the ultimate limit state judges a row by: optional, each in the unit
+// its header names; MEd and VEd must name one, as they come from the
+// structural model in whatever it works in.
+inline constexpr std::array<std::string_view, 4> design_columns{"MEd", "VEd", "Asw", "s"};
+namespace design_column {
+inline constexpr std::size_t moment = 0;
+inline constexpr std::size_t shear = 1;
+inline constexpr std::size_t stirrup_area = 2;
+inline constexpr std::size_t stirrup_spacing = 3;
+}  // namespace design_column
 // What a check adds at the end of every row: the results, the
 // verification's columns where one is asked, then NOTE.
 inline constexpr std::size_t first_verification_column = result_table.size();
@@ -63,6 +73,12 @@ public:
     // header has any of them.
     std::optional<std::size_t> request(std::size_t k) const { return request_[k]; }
     bool asks_verification() const { return request_[0] || request_[1] || request_[2]; }
+    // Where MEd, VEd, Asw and s are (of design_columns), and their units
+    // (none for Asw and s: cm2 and cm).
+    std::optional<std::size_t> design(std::size_t k) const { return design_[k]; }
+    const Unit* design_unit(std::size_t k) const { return design_units_[k]; }
+    // The groups of verification columns the table has already.
+    VerificationGroups verification_groups() const;
     // The NOTE column of a results table read again.
     std::optional<std::size_t> note() const { return note_; }
     // Whether the table already has result columns (a results table read
@@ -91,6 +107,8 @@ private:
     const Unit* height_unit_ = nullptr;
     std::optional<std::size_t> title_;
     std::array<std::optional<std::size_t>, request_columns.size()> request_{};
+    std::array<std::optional<std::size_t>, design_columns.size()> design_{};
+    std::array<const Unit*, design_columns.size()> design_units_{};
     std::optional<std::size_t> note_;
     std::vector<std::size_t> result_cells_;
     std::array<std::optional<std::size_t>, result_columns.size()> result_at_{};
@@ -193,7 +211,17 @@ std::string result_column_name(std::size_t k, UnitSystem units);
 
 // The header as the results table has it: the input's cells, then the
 // result columns it lacks (the verification's only `with_verification`).
-void output_header(const Columns& columns, const Record& header, const Dialect& dialect, bool with_verification, std::string& out);
+void output_header(const Columns& columns, const Record& header, const Dialect& dialect, VerificationGroups with_verification,
+                   std::string& out);
+// The groups of verification columns a results table is written with: none
+// where nothing asks for a verification; else those of the methods the
+// command line and the VERIFICA cells of the table's first bytes `start`
+// name, and those the table has already. A verification asked with no
+// method named anywhere yet has the stress methods' limits, as always.
+VerificationGroups verification_groups(const VerificationRequest& run, const Columns& columns, std::string_view start);
+// Why a row judged by `method` cannot be written in a table of those
+// groups ("colonne SLU assenti dall'intestazione"); empty where it can.
+std::string unwritable_method(Method method, VerificationGroups groups);
 // The verification's cells that stay from row to row while the method and
 // materials do (what it applies, its four limits), as a results row writes
 // them: made again only when they differ from the last row's.
@@ -223,7 +251,7 @@ private:
 // `steady`, where given, keeps the verification's steady cells from row to
 // row.
 void output_row(const Columns& columns, const Record& row, const StressResults* results, const Assessment* assessment,
-                std::string_view note, const Dialect& dialect, bool with_verification, std::string& out,
+                std::string_view note, const Dialect& dialect, VerificationGroups with_verification, std::string& out,
                 SteadyCells* steady = nullptr);
 
 }  // namespace tbeam::table

@@ -179,7 +179,7 @@ struct Layout {
     std::vector<std::string> added;  // the names of the columns gained
     std::size_t width = 0;           // the header's cells and those
 
-    Layout(const Columns& columns, const CaseRecord& record, bool with_verification, UnitSystem units)
+    Layout(const Columns& columns, const CaseRecord& record, VerificationGroups with_verification, UnitSystem units)
     {
         std::size_t next = columns.count();
         n_column = columns.modular_ratio();
@@ -197,7 +197,7 @@ struct Layout {
             std::optional<std::size_t> at = columns.result_column(k);
             // The verification's columns only where one is asked, or where
             // the table has them already.
-            if (!at && is_verification_column(k) && !with_verification) continue;
+            if (!at && is_verification_column(k) && !with_verification.holds(k - first_verification_column)) continue;
             if (!at) {
                 at = next++;
                 added.push_back(result_column_name(k, units));
@@ -207,6 +207,19 @@ struct Layout {
         width = next;
     }
 };
+
+// The verification columns a case's row is written with: those the table
+// has, and those of the method it is judged by; none where nothing asks
+// for one, and where a verification is asked but no method named, the
+// stress methods' limits, as before there was another kind.
+VerificationGroups case_groups(const Columns& columns, const CaseRecord& record, const VerificationRequest& run)
+{
+    if (run.method.empty() && !columns.asks_verification()) return {};
+    VerificationGroups groups = columns.verification_groups();
+    if (const auto method = method_named(merged(record.verification(), run).method)) groups = groups | VerificationGroups::of(*method);
+    if (!groups.any()) groups.stress = true;
+    return groups;
+}
 
 // The case's row: the header's cells of its old row (empty for a new one),
 // each changed one anew, the cells gained, then what a row longer than the
@@ -240,7 +253,7 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
                    const VerificationRequest& run, std::string& text)
 {
     const Columns& columns = head.columns;
-    const Layout layout(columns, record, !run.method.empty() || columns.asks_verification(), head.dialect.units);
+    const Layout layout(columns, record, case_groups(columns, record, run), head.dialect.units);
     if (!layout.added.empty()) return false;
     const Assessment assessment = assess(merged(record.verification(), run), record, results);
     const auto changes = changes_for(columns, row, record, results, assessment, layout.results_at, layout.n_column, layout.title_at,
@@ -249,7 +262,7 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
     return true;
 }
 
-std::string new_table_header(bool with_verification, UnitSystem units)
+std::string new_table_header(VerificationGroups with_verification, UnitSystem units)
 {
     std::string header;
     auto add = [&](std::string_view name) {
@@ -271,7 +284,7 @@ std::string new_table_header(bool with_verification, UnitSystem units)
     add(modular_ratio_column);
     add(title_column);
     for (std::size_t k = 0; k < result_columns.size(); ++k) {
-        if (with_verification || !is_verification_column(k)) add(result_column_name(k, units));
+        if (!is_verification_column(k) || with_verification.holds(k - first_verification_column)) add(result_column_name(k, units));
     }
     return header;
 }
@@ -290,7 +303,11 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             return false;
         }
         // No table yet: the case in a new one.
-        const std::string made = new_table_header(!run.method.empty(), units) + "\r\n";
+        // A new table: the columns of the method the program was started with.
+        VerificationGroups groups;
+        if (const auto method = method_named(run.method)) groups = VerificationGroups::of(*method);
+        else if (!run.method.empty()) groups.stress = true;
+        const std::string made = new_table_header(groups, units) + "\r\n";
         return edit_table(made, record, results, out, error, run, units);
     }
     std::string missing;
@@ -313,7 +330,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     if (table_mark != DecimalMark::undecided) dialect.decimal = mark_char(table_mark);
     dialect.units = units;
     const char delimiter = dialect.delimiter;
-    const Layout layout(*columns, record, !run.method.empty() || columns->asks_verification(), units);
+    const Layout layout(*columns, record, case_groups(*columns, record, run), units);
     const Assessment assessment = assess(merged(record.verification(), run), record, results);
     const std::size_t trave = columns->required(0);
     const std::string delimiters_gained(layout.added.size(), delimiter);

@@ -10,6 +10,7 @@
 
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
+#include "format/result_columns.h"
 #include "table/table_index.h"
 
 #include <functional>
@@ -41,6 +42,6 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
 // The header of a table the program makes, what an Italian spreadsheet
 // opens with a double click: the required columns, n, TITOLO, the results
 // (the verification's too, `with_verification`).
-std::string new_table_header(bool with_verification = false, UnitSystem units = UnitSystem::kg);
+std::string new_table_header(VerificationGroups with_verification = {}, UnitSystem units = UnitSystem::kg);
 
 }  // namespace tbeam::table
