@@ -1401,3 +1401,40 @@ TEST_F(BatchTest, EachKindOfMethodWritesItsOwnColumnsAndEmptiesTheOthers)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// An SLU booklet: a check left incomplete counts among the beams not
+// verified; each case page has its block, each figure with its paragraph.
+TEST_F(BatchTest, TheBookletOfAnUltimateLimitStateCountsAnIncompleteCheckAsNotVerified)
+{
+    const std::string pdf = (dir / "slu.pdf").string();
+    const Outcome r = run({"--batch", file("slu.csv", ultimate_table), "--pdf", pdf, "-o", "/dev/null", "--verifica", "SLU", "--cls",
+                           "C25/30", "--acciaio", "B450C"});
+    EXPECT_EQ(r.status, 1) << "T7 has no MEd";
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    // T3 and T5 verified, T4 incomplete, T6 without tension steel.
+    for (const char* expected : {" 0.93 VERIFICATA", " 0.93 INCOMPLETA", "Verifica per tutte le travi: SLU C25/30 B450C",
+                                 "2 travi non verificate su 4"}) {
+        EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+    }
+    const std::string page = output_of("pdftotext -layout -f 2 -l 2 " + pdf + " -");
+    for (const char* expected : {"SLU C25/30 B450C: NTC 2018, stato limite ultimo, flessione e taglio",
+                                 "fcd = 0.85 fck / 1.5 = 14.17 N/mm2 (\xc2\xa7" "4.1.2.1.1.1); fyd = fyk / 1.15 = 391.30 N/mm2",
+                                 "Flessione (\xc2\xa7" "4.1.2.3.4.2", "MRd = 16512.7 kgm", "Taglio con staffe (\xc2\xa7" "4.1.2.3.5.2)",
+                                 "VRsd = 16241.1 kg", "VRcd = 24209.5 kg", "cot theta = 2.50",
+                                 "Staffe minime (\xc2\xa7" "4.1.6.1.1): Asw/s = 5.03 cm2/m, almeno 1.5 b = 4.50 cm2/m",
+                                 "5.00 staffe al metro, almeno 3", "passo 20.0 cm, al piu' 0.8 h = 28.8 cm", "ESITO: VERIFICATA U = 0.93"}) {
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
+    }
+    const std::string incomplete = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");
+    for (const char* expected : {"Taglio senza staffe (\xc2\xa7" "4.1.2.3.5.1): VEd non dato", "taglio non verificato: manca VEd",
+                                 "Staffe minime (\xc2\xa7" "4.1.6.1.1): staffe minime non verificate: mancano Asw e s",
+                                 "ESITO: VERIFICA INCOMPLETA: manca VEd U = 0.93"}) {
+        EXPECT_NE(incomplete.find(expected), std::string::npos) << expected << "\n" << incomplete;
+    }
+}
+
+}  // namespace
+}  // namespace tbeam

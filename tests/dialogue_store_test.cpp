@@ -216,6 +216,84 @@ TEST(DialogueStore, AStoredCasesVerificationWinsAndItsFaultIsShownInPlaceOfTheVe
     }
 }
 
+// A case of a table judged at the ultimate limit state: T3 of the README's
+// example with MEd 150 kN*m, VEd 120 kN, two-leg 8 mm stirrups at 20 cm.
+// Row 3 says what is applied, row 21 the verdict; the dot-matrix line adds
+// MRd and VRd, the page its block. The loads stay as read.
+TEST(DialogueStore, AnUltimateLimitStateIsShownPrintedAndItsLoadsKept)
+{
+    constexpr float kg_per_kn = 1000.0f / 9.80665f;
+    CaseRecord t3;
+    t3.set_identifier("T3");
+    const float values[] = {125000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 3200};
+    for (int i = 0; i <= item::shear; ++i) t3.set(i, values[i]);
+    const DesignActions loads{150 * kg_per_kn * 100.0f, 120 * kg_per_kn, 1.005f, 20.0f};
+    struct Step {
+        DesignActions actions;
+        UnitSystem units;
+        std::string row21;
+        std::string line;  // the dot-matrix report's VERIFICA line
+        std::string block;  // a line of the page's block
+    };
+    DesignActions no_shear = loads;
+    no_shear.shear.reset();
+    DesignActions no_moment = loads;
+    no_moment.moment.reset();
+    // MRd 161.93 kN*m = 16,512.7 kg*m; VRd = VRsd 159.27 kN = 16,241.1 kg.
+    const Step steps[] = {
+        {loads, UnitSystem::kg, "VERIFICATA U=0.93", "VERIFICA SLU C25/30 B450C: U=0.93 VERIFICATA MRd=16512.7 VRd=16241.1",
+         "  MRd = 16512.7 kgm   x = 3.63 cm   x/h = 0.10   eps s = 31.24 per mille   rapporto 0.93"},
+        {loads, UnitSystem::si, "VERIFICATA U=0.93", "VERIFICA SLU C25/30 B450C: U=0.93 VERIFICATA MRd(kNm)=161.93 VRd(kN)=159.27",
+         "  VRsd = 159.27 kN   VRcd = 237.41 kN   cot theta = 2.50   VRd = 159.27 kN   rapporto 0.75"},
+        {no_shear, UnitSystem::kg, "INCOMPLETA U=0.93", "VERIFICA SLU C25/30 B450C: U=0.93 VERIFICA INCOMPLETA: manca VEd MRd=16512.7 VRd=16241.1",
+         "  taglio non verificato: manca VEd"},
+        {no_moment, UnitSystem::kg, "manca MEd", "VERIFICA NON APPLICATA: manca MEd", "manca MEd"},
+    };
+    for (const Step& step : steps) {
+        Session s;
+        s.dialogue.set_verification({"SLU", "C25/30", "B450C"});
+        s.dialogue.set_units(step.units);
+        CaseRecord r = t3;
+        r.set_design_actions(step.actions);
+        s.store.cases["T3"] = r;
+        s.keys.lines({"T3", "11", "", "13"});
+        s.dialogue.run();
+        const Screen& screen = s.keys.last_seen();
+        auto from_55 = [&](int row) {
+            std::string text = screen.row_text(row).substr(54);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(from_55(3), "SLU C25/30 B450C");
+        EXPECT_EQ(from_55(21), step.row21);
+        ASSERT_EQ(s.printer.jobs.size(), 1u);
+        EXPECT_NE(s.printer.jobs[0].second.find("\r\n" + step.line + "\r\n\x12\r\n"), std::string::npos) << ::testing::PrintToString(s.printer.jobs[0].second);
+        ASSERT_EQ(s.printer.pages.size(), 1u);
+        EXPECT_NE(s.printer.pages[0].find("(" + step.block + ") Tj"), std::string::npos) << step.block;
+        EXPECT_EQ(s.store.cases["T3"].design_actions(), step.actions) << "the loads as read";
+    }
+
+    // A case typed new has no loads: the verdict's place says what is missing.
+    Session typed;
+    typed.dialogue.set_verification({"SLU", "C25/30", "B450C"});
+    typed.keys.lines({TBEAM_TYPICAL_KEYS, "13"});
+    typed.dialogue.run();
+    EXPECT_EQ(typed.keys.last_seen().row_text(21).substr(54, 9), "manca MEd");
+}
+
+// Nothing in tension: no resistance, the short form on row 21.
+TEST(DialogueStore, AnUltimateLimitStateWithoutTensionSteelSaysSo)
+{
+    Session s;
+    s.dialogue.set_verification({"SLU", "C25/30", "B450C"});
+    CaseRecord r = typical_record();
+    r.set(item::steel_tension, 0);
+    r.set_design_actions({30000, 900, std::nullopt, std::nullopt});
+    s.store.cases["T1"] = r;
+    s.keys.lines({"T1", "13"});
+    s.dialogue.run();
+    EXPECT_EQ(s.keys.last_seen().row_text(21).substr(54, 14), "TESA ASSENTE  ");
+}
+
 TEST(DialogueStore, ATitleTypedIsKept)
 {
     Session s;

@@ -36,10 +36,13 @@ namespace {
 std::string verdict_line(const Judgement& j)
 {
     std::string text;
+    // The resistance of a section with nothing in tension is none at all.
+    if (j.ultimate && j.no_tension_steel) return "TESA ASSENTE";
     switch (j.verdict) {
     case Judgement::Verdict::verified: text = "VERIFICATA"; break;
     case Judgement::Verdict::shear_reinforcement: text = "ARM. A TAGLIO"; break;
     case Judgement::Verdict::not_verified: text = "NON VERIFICATA"; break;
+    case Judgement::Verdict::incomplete: text = "INCOMPLETA"; break;
     case Judgement::Verdict::not_assessable: return "NON VALUTABILE";
     }
     return text + (j.utilisation > 99.0f ? " U>99" : " U=" + two_decimals(j.utilisation));

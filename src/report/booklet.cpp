@@ -93,6 +93,7 @@ std::string short_verdict(const Judgement& j)
     case Judgement::Verdict::verified: return "VERIFICATA";
     case Judgement::Verdict::shear_reinforcement: return "ARM. A TAGLIO";
     case Judgement::Verdict::not_verified: return "NON VERIFICATA";
+    case Judgement::Verdict::incomplete: return "INCOMPLETA";
     case Judgement::Verdict::not_assessable: break;
     }
     return "NON VALUTABILE";
@@ -247,7 +248,8 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
             const Judgement& j = *assessment.judgement;
             entry.verdict = short_verdict(j);
             if (is_valid(j.utilisation)) entry.utilisation = j.utilisation > 99.0f ? ">99" : two_decimals(j.utilisation);
-            not_verified_ += j.verdict == Judgement::Verdict::not_verified ? 1 : 0;
+            // A check left incomplete is no beam verified.
+            not_verified_ += j.verdict == Judgement::Verdict::not_verified || j.verdict == Judgement::Verdict::incomplete ? 1 : 0;
             shear_reinforced_ += j.verdict == Judgement::Verdict::shear_reinforcement ? 1 : 0;
             not_assessable_ += j.verdict == Judgement::Verdict::not_assessable ? 1 : 0;
         }

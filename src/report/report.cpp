@@ -116,6 +116,15 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
         if (const auto& j = assessment->judgement) {
             out.text("VERIFICA " + assessment->applied + ": U=" + (is_valid(j->utilisation) ? two_decimals(j->utilisation) : "n.d.")
                      + " " + j->verdict_text());
+            if (j->ultimate) {
+                // The resistances after the verdict, in the report's units.
+                const bool si = units == UnitSystem::si;
+                auto figure = [&](float value, Quantity q) {
+                    return is_valid(value) ? fixed_decimals(in_system(value, q, units), si ? 2 : 1) : std::string("n.d.");
+                };
+                out.text(std::string(si ? " MRd(kNm)=" : " MRd=") + figure(j->ultimate->resistance, Quantity::moment)
+                         + (si ? " VRd(kN)=" : " VRd=") + figure(j->ultimate->shear_resistance, Quantity::force));
+            }
             if (is_valid(j->tau_c1)) {
                 const bool si = units == UnitSystem::si;
                 out.text(std::string(si ? " TAU(N/mm2)=" : " TAU=")

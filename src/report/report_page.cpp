@@ -6,6 +6,7 @@
 #include "format/windows_1252.h"
 #include "report/page_layout.h"
 #include "report/pdf_writer.h"
+#include "report/ultimate_block.h"
 #include "version.h"
 
 #include <algorithm>
@@ -581,6 +582,17 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         return y;
     }
     const Judgement& j = *a.judgement;
+    if (j.ultimate) {
+        // The section's resistance: its own lines, the first where the
+        // method's name stands for the others.
+        bool first = true;
+        for (const BlockLine& line : ultimate_lines(a, units)) {
+            if (!first) y += t.leading;
+            first = false;
+            page.text(left, y, line.bold ? Font::helvetica_bold : Font::helvetica, t.text_size, line.text);
+        }
+        return y;
+    }
     page.text(left, y, Font::helvetica, t.text_size, a.applied + ": " + std::string(method_description(a.applied)));
     auto limit_text = [](float limit) {
         return fixed_decimals(limit, 1) + " kg/cm2 = " + fixed_decimals(limit / kgcm2_per_nmm2, 2) + " N/mm2";
