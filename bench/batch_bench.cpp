@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     const std::string dir = "/tmp/tbeam-batch-bench";
     if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
     for (const char* n : {"1", "1000", "10000", "1000000"}) run({make, n}, dir + "/cases-" + n + ".csv");
+    run({make, "1000000", "slu"}, dir + "/ultimate-1000000.csv");
 
     std::vector<double> mine, base;
     long rss_million = 0;
@@ -73,6 +74,16 @@ int main(int argc, char** argv)
     }
     std::printf("1,000,000 cases with --verifica TA: %.3f s, without %.3f s (ratio %.2f)\n", median(judged), median(plain),
                 median(judged) / median(plain));
+    // The ultimate limit state against the characteristic combination's
+    // stresses, on the same table with its loads and stirrups.
+    std::vector<double> ultimate, characteristic;
+    for (int i = 0; i < 5; ++i) {
+        const std::string table = dir + "/ultimate-1000000.csv";
+        ultimate.push_back(run({tbeam, "--batch", table, "--verifica", "SLU", "--cls", "C25/30", "--acciaio", "B450C"}).seconds);
+        characteristic.push_back(run({tbeam, "--batch", table, "--verifica", "SLE-RARA", "--cls", "C25/30", "--acciaio", "B450C"}).seconds);
+    }
+    std::printf("1,000,000 cases with --verifica SLU: %.3f s, with SLE-RARA %.3f s (ratio %.2f)\n", median(ultimate),
+                median(characteristic), median(ultimate) / median(characteristic));
     long rss_thousand = 0;
     for (int i = 0; i < 5; ++i) rss_thousand = std::max(rss_thousand, run({tbeam, "--batch", dir + "/cases-1000.csv"}).peak_kib);
     std::printf("1,000,000 cases to /dev/null: tbeam %.3f s, floor %.3f s (ratio %.2f)\n", median(mine), median(base),

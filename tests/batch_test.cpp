@@ -1163,7 +1163,7 @@ TEST_P(BatchUsage, IsAUsageError)
     const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [VERIFICA]\n"
                               "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [--unita kg|SI]\n"
                               "           [VERIFICA]\n"
-                              "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO\n"
+                              "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP|SLU --cls CLASSE --acciaio ACCIAIO\n"
                               "     tbeam --help | --version\n";
     const std::string first = GetParam().named.starts_with("tbeam: ") ? GetParam().named + "\n"
                               : GetParam().named == "--batch" && GetParam().args.size() == 1
@@ -1434,6 +1434,27 @@ TEST_F(BatchTest, TheBookletOfAnUltimateLimitStateCountsAnIncompleteCheckAsNotVe
                                  "ESITO: VERIFICA INCOMPLETA: manca VEd U = 0.93"}) {
         EXPECT_NE(incomplete.find(expected), std::string::npos) << expected << "\n" << incomplete;
     }
+}
+
+}  // namespace
+}  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// The README's SLU example, as it quotes it.
+TEST_F(BatchTest, TheReadmesUltimateLimitStateExampleGivesWhatItQuotes)
+{
+    const Outcome r = run({"--batch", TBEAM_SOURCE_DIR "/doc/examples/travi-slu.csv", "--verifica", "SLU", "--cls", "C25/30", "--acciaio",
+                           "B450C", "--unita", "SI"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(r.out, "\r\n");
+    ASSERT_GE(rows.size(), 5u) << r.out;
+    EXPECT_NE(rows[2].find(";SLU C25/30 B450C;161,93437;3,6272829;;159,27066;237,41379;2,5;159,27066;0,9263012;VERIFICATA;"),
+              std::string::npos)
+        << rows[2];
+    EXPECT_NEAR(number_of(cell_of(rows[0], rows[3], "MRd [kNm]")), 142.96, 0.005);
+    EXPECT_EQ(cell_of(rows[0], rows[3], "ESITO"), "NON VERIFICATA: MEd > MRd");
 }
 
 }  // namespace

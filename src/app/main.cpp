@@ -55,9 +55,10 @@ constexpr const char* help_body =
     "                 N/mm2 (le lunghezze in cm); senza, come dicono le colonne\n"
     "                 della tabella (Mf [kNm]: SI). Colonne con unita': Mf [kNm],\n"
     "                 T [kN], h [mm], Af [mm2]...; 1 kg = 9,80665 N.\n"
-    "--verifica TA|SLE-RARA|SLE-QP --cls CLASSE --acciaio ACCIAIO  giudica i\n"
-    "                 valori: limiti, utilizzo ed esito (man tbeam, METODO);\n"
-    "                 le colonne VERIFICA, CLS, ACCIAIO di una riga vincono.\n"
+    "--verifica TA|SLE-RARA|SLE-QP|SLU --cls CLASSE --acciaio ACCIAIO  giudica\n"
+    "                 i valori: limiti o resistenze, utilizzo ed esito (man tbeam,\n"
+    "                 METODO); le colonne VERIFICA, CLS, ACCIAIO di una riga\n"
+    "                 vincono; SLU giudica MEd [kNm], VEd [kN], Asw e s della riga.\n"
     "Uscita: 0 ogni riga controllata e ogni caso salvato, 1 righe rifiutate, un\n"
     "caso non salvato o errori di file, 2 uso errato.\n";
 
