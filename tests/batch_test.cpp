@@ -1029,22 +1029,27 @@ TEST_F(BatchTest, AVerificationAddsItsColumnsAndARowsOwnCellsWin)
                      "tbeam: " + path + ":5: acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992\n");
     const auto rows = lines(r.out);
     ASSERT_EQ(rows.size(), 7u) << r.out;
+    // Three methods across the rows: each writes in its own columns, TA's
+    // limits in its rows only.
     EXPECT_EQ(rows[0], "TRAVE;Mf;T;h;h';b;B;d;Af';Af;VERIFICA;CLS;ACCIAIO;X;SIGMA cls;Tau cls;SIGMA Af';SIGMA Af;Tau z=I/Sn;"
-                       "VERIFICA APPLICATA;SIGMA cls lim;SIGMA Af lim;Tau c0;Tau c1;UTILIZZO;ESITO;NOTE");
+                       "VERIFICA APPLICATA;SIGMA cls lim;SIGMA Af lim;Tau c0;Tau c1;SIGMA cls rara;SIGMA Af' rara;SIGMA Af rara;"
+                       "SIGMA cls lim rara;SIGMA Af lim rara;U rara;SIGMA cls qp;SIGMA cls lim qp;U qp;UTILIZZO;ESITO;NOTE");
     const std::string results = "5,2379;16,74599;5,0578933;-155,27742;612,02203;5,508197;";
     // 85 less 30 % for the 4 cm slab, 2600, 4 + 100/75, 14 + 100/35; Tau z
     // = 5.508 between them.
-    EXPECT_EQ(rows[1], "T1;300;900;18;2;10;40;4;1;3;;;;" + results + "TA Rck250 FeB44k;59,5;2600;5,3333335;16,857143;0,32675743;"
-                       "ARMATURA A TAGLIO;ridotta: soletta di 4 cm");
+    EXPECT_EQ(rows[1], "T1;300;900;18;2;10;40;4;1;3;;;;" + results + "TA Rck250 FeB44k;59,5;2600;5,3333335;16,857143;;;;;;;;;;"
+                       "0,32675743;ARMATURA A TAGLIO;ridotta: soletta di 4 cm");
     // 0.6 * 25 N/mm2 less 20 % for the slab, 0.8 * 450 N/mm2, in kg/cm2; no
     // shear bands.
-    EXPECT_EQ(rows[2], "T2;300;900;18;2;10;40;4;1;3;SLE-RARA;C25/30;B450C;" + results + "SLE-RARA C25/30 B450C;122,365944;3670,9783;;;"
-                       "0,16671905;VERIFICATA;ridotta: soletta di 4 cm");
-    EXPECT_EQ(rows[3], "T3;300;900;18;2;10;40;4;1;3;;C26/31;;;;;;;;;;;;;;;CLS 'C26/31' sconosciuta");
+    // Its own stresses (those of Mf, the row having no Mrara) beside its limits.
+    EXPECT_EQ(rows[2], "T2;300;900;18;2;10;40;4;1;3;SLE-RARA;C25/30;B450C;" + results + "SLE-RARA C25/30 B450C;;;;;"
+                       "16,74599;-155,27742;612,02203;122,365944;3670,9783;0,16671905;;;;0,16671905;VERIFICATA;ridotta: soletta di 4 cm");
+    EXPECT_EQ(rows[3], "T3;300;900;18;2;10;40;4;1;3;;C26/31;;;;;;;;;;;;;;;;;;;;;;;;CLS 'C26/31' sconosciuta");
     EXPECT_TRUE(rows[4].ends_with(";;;;;;;;;;;;;;acciaio B450C: nessuna tensione ammissibile nel DM 14/02/1992")) << rows[4];
     // The quasi-permanent combination judges the concrete alone.
     // 0.45 * 0.83 * 250 = 93.375, less 20 %: 74.7; 16.74599 / 74.7 = 0.2242.
-    EXPECT_TRUE(rows[5].ends_with(";SLE-QP Rck250;74,7;;;;0,22417659;VERIFICATA;ridotta: soletta di 4 cm")) << rows[5];
+    EXPECT_TRUE(rows[5].ends_with(";SLE-QP Rck250;;;;;;;;;;;16,74599;74,7;0,22417659;0,22417659;VERIFICATA;ridotta: soletta di 4 cm"))
+        << rows[5];
 
     // On the command line the same faults are usage errors: no table read.
     const Outcome usage = run({"--batch", path, "--verifica", "TA", "--cls", "Rck250", "--acciaio", "B450C"});
@@ -1380,13 +1385,17 @@ TEST_F(BatchTest, EachKindOfMethodWritesItsOwnColumnsAndEmptiesTheOthers)
     EXPECT_EQ(r.status, 0) << r.err;
     const auto rows = lines(r.out);
     const std::string& header = rows[0];
-    EXPECT_NE(header.find(";VERIFICA APPLICATA;SIGMA cls lim;SIGMA Af lim;Tau c0;Tau c1;MRd;x SLU;VRdc;VRsd;VRcd;cot theta;VRd;UTILIZZO;ESITO;"),
+    // Two methods across the rows: each its own group, no TA limits.
+    EXPECT_NE(header.find(";VERIFICA APPLICATA;SIGMA cls rara;SIGMA Af' rara;SIGMA Af rara;SIGMA cls lim rara;SIGMA Af lim rara;U rara;"
+                          "MRd;x SLU;VRdc;VRsd;VRcd;cot theta;VRd;U SLU;UTILIZZO;ESITO;NOTE"),
               std::string::npos)
         << header;
     EXPECT_EQ(cell_of(header, rows[1], "MRd"), "");
-    EXPECT_NE(cell_of(header, rows[1], "SIGMA cls lim"), "");
-    EXPECT_EQ(cell_of(header, rows[2], "SIGMA cls lim"), "");
+    EXPECT_EQ(cell_of(header, rows[1], "U SLU"), "");
+    EXPECT_NE(cell_of(header, rows[1], "SIGMA cls lim rara"), "");
+    EXPECT_EQ(cell_of(header, rows[2], "SIGMA cls lim rara"), "");
     EXPECT_NE(cell_of(header, rows[2], "MRd"), "");
+    EXPECT_EQ(cell_of(header, rows[2], "U SLU"), cell_of(header, rows[2], "UTILIZZO"));
 
     const std::string stress = run({"--batch", file("plain.csv", ultimate_table), "--verifica", "SLE-RARA", "--cls", "C25/30", "--acciaio",
                                     "B450C"})

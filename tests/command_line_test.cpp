@@ -122,7 +122,12 @@ TEST(CommandLine, AVerificationIsCheckedAsTheTablesCheckIt)
     }
 
     const std::pair<std::vector<std::string_view>, std::string> wrong[] = {
-        {{"--verifica", "SLV", "--cls", "C25/30"}, "VERIFICA 'SLV' sconosciuta (--verifica: TA, SLE-RARA, SLE-QP, SLU)"},
+        {{"--verifica", "SLV", "--cls", "C25/30"},
+         "VERIFICA 'SLV' sconosciuta (--verifica: TA, SLE-RARA, SLE-QP, SLU, NTC o piu' metodi uniti da + (SLU+SLE-RARA))"},
+        {{"--verifica", "TA+SLU", "--cls", "C25/30", "--acciaio", "B450C"}, "TA non si combina con altri metodi"},
+        {{"--verifica", "SLU+NTC", "--cls", "C25/30", "--acciaio", "B450C"},
+         "SLU ripetuto (--verifica: TA, SLE-RARA, SLE-QP, SLU, NTC o piu' metodi uniti da + (SLU+SLE-RARA))"},
+        {{"--verifica", "SLE-QP+SLU", "--cls", "C25/30"}, "manca l'acciaio (--acciaio: B450C, B450A, FeB44k, FeB38k, FeB32k, FeB22k)"},
         {{"--batch", "t.csv", "--cls", "C26/31"},
          "CLS 'C26/31' sconosciuta (--cls: C8/10, C12/15, C16/20, C20/25, C25/30, C28/35, C30/37, C32/40, C35/45, C40/50, "
          "C45/55, C50/60, C55/67, C60/75, C70/85, C80/95, C90/105 o Rck seguito da Rck in kg/cm2 (Rck250))"},

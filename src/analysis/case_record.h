@@ -39,10 +39,14 @@ inline constexpr double newtons_per_kg = 9.80665;
 // Held in the program's units (kg*cm as Mf, kg, cm2, cm); none where the
 // row has no such cell. The screen shows and changes none of them.
 struct DesignActions {
-    std::optional<float> moment;           // MEd, signed as Mf
-    std::optional<float> shear;            // VEd, its sign ignored
-    std::optional<float> stirrup_area;     // Asw, all the legs of one stirrup
-    std::optional<float> stirrup_spacing;  // s
+    std::optional<float> moment{};           // MEd, signed as Mf
+    std::optional<float> shear{};            // VEd, its sign ignored
+    std::optional<float> stirrup_area{};     // Asw, all the legs of one stirrup
+    std::optional<float> stirrup_spacing{};  // s
+    // The service combinations' own moments, signed as Mf; where a row has
+    // none, the service checks judge Mf.
+    std::optional<float> characteristic_moment{};   // Mrara
+    std::optional<float> quasi_permanent_moment{};  // Mqp
 
     bool operator==(const DesignActions&) const = default;
 };

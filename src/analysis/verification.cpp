@@ -169,7 +169,63 @@ std::optional<Method> method_named(std::string_view name)
     return std::nullopt;
 }
 
-std::string accepted_methods() { return names_of(methods); }
+std::string_view method_name(Method method)
+{
+    for (const MethodName& m : methods) {
+        if (m.method == method) return m.name;
+    }
+    return {};
+}
+
+MethodList methods_of(std::string_view names)
+{
+    MethodList list;
+    std::array<bool, methods.size()> named{};
+    std::vector<Method> asked;
+    for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t plus = std::min(names.find('+', at), names.size());
+        const std::string_view part = trimmed(names.substr(at, plus - at));
+        at = plus + 1;
+        std::vector<Method> these;
+        if (same_name(part, "NTC")) {
+            these = {Method::ultimate, Method::characteristic, Method::quasi_permanent};
+        } else if (const auto m = method_named(part)) {
+            these = {*m};
+        } else {
+            list.reason = "VERIFICA '" + std::string(trimmed(names)) + "' sconosciuta";
+            return list;
+        }
+        for (const Method m : these) {
+            auto& seen = named[static_cast<std::size_t>(m)];
+            if (seen) {
+                list.reason = std::string(method_name(m)) + " ripetuto";
+                return list;
+            }
+            seen = true;
+            asked.push_back(m);
+        }
+    }
+    if (asked.size() > 1 && named[static_cast<std::size_t>(Method::allowable_stress)]) {
+        list.reason = std::string(ta_alone);
+        return list;
+    }
+    // In the order the outputs give them.
+    for (const Method m : {Method::allowable_stress, Method::characteristic, Method::quasi_permanent, Method::ultimate}) {
+        if (named[static_cast<std::size_t>(m)]) list.methods.push_back(m);
+    }
+    const bool ntc = list.methods == std::vector<Method>{Method::characteristic, Method::quasi_permanent, Method::ultimate};
+    if (ntc) {
+        list.asked = "NTC";
+    } else {
+        for (const Method m : asked) {
+            if (!list.asked.empty()) list.asked += '+';
+            list.asked += method_name(m);
+        }
+    }
+    return list;
+}
+
+std::string accepted_methods() { return names_of(methods) + ", NTC o piu' metodi uniti da + (SLU+SLE-RARA)"; }
 std::string accepted_concretes() { return names_of(classes) + " o Rck seguito da Rck in kg/cm2 (Rck250)"; }
 std::string accepted_steels() { return names_of(steels); }
 
@@ -189,7 +245,7 @@ std::string unknown_name(const VerificationRequest& request)
     // With some method, the names are judged as any method judges them.
     VerificationRequest probe = request;
     if (trimmed(probe.method).empty()) probe.method = "SLE-QP";
-    const Resolved r = resolve(probe);
+    const Plan r = plan_of(probe);
     for (const std::string_view known : {"manca ", "acciaio "}) {
         if (r.reason.starts_with(known)) return {};
     }
@@ -198,16 +254,16 @@ std::string unknown_name(const VerificationRequest& request)
 
 Resolved resolve(const VerificationRequest& request)
 {
-    const std::string_view method_name = trimmed(request.method);
+    const std::string_view asked_method = trimmed(request.method);
     const std::string_view concrete_name = trimmed(request.concrete);
     const std::string_view steel_name = trimmed(request.steel);
-    if (method_name.empty()) return {};
+    if (asked_method.empty()) return {};
 
     const MethodName* method = nullptr;
     for (const MethodName& m : methods) {
-        if (same_name(m.name, method_name)) method = &m;
+        if (same_name(m.name, asked_method)) method = &m;
     }
-    if (method == nullptr) return {std::nullopt, "VERIFICA '" + std::string(method_name) + "' sconosciuta"};
+    if (method == nullptr) return {std::nullopt, "VERIFICA '" + std::string(asked_method) + "' sconosciuta"};
 
     std::optional<Concrete> concrete;
     if (!concrete_name.empty()) {
@@ -380,20 +436,193 @@ CaseApplication apply_to_case(const Verification& v, float n)
 Assessment assess(const VerificationRequest& request, const CaseRecord& record, const StressResults& results)
 {
     Assessment a;
-    const Resolved r = resolve(request);
-    a.asked = r.verification.has_value() || !r.reason.empty();
-    a.reason = r.reason;
-    if (!r.verification) return a;
-    // Resolved once, judged once: what the case's n allows, then its section.
-    const CaseApplication applied = apply_to_case(*r.verification, record.get(item::modular_ratio));
-    a.applied = applied.applied;
-    if (!applied.reason.empty()) {
-        a.reason = applied.reason;
-        return a;
-    }
-    if (a.reason = missing_load(*r.verification, record); !a.reason.empty()) return a;
-    a.judgement = judge_case(*r.verification, record, results);
+    assess_case(plan_of(request), record, results, a);
     return a;
+}
+
+Plan plan_of(const VerificationRequest& request)
+{
+    Plan plan;
+    if (trimmed(request.method).empty()) return plan;
+    const MethodList list = methods_of(request.method);
+    if (!list.reason.empty()) {
+        plan.reason = list.reason;
+        return plan;
+    }
+    if (list.methods.size() == 1) {
+        Resolved r = resolve(request);
+        if (!r.verification) {
+            plan.reason = std::move(r.reason);
+            return plan;
+        }
+        plan.applied = r.verification->applied();
+        plan.verifications.push_back(std::move(*r.verification));
+        return plan;
+    }
+    // The same names for each method; the first that cannot be made says why.
+    bool steel = false;
+    for (const Method m : list.methods) {
+        Resolved r = resolve({std::string(method_name(m)), request.concrete, request.steel});
+        if (!r.verification) {
+            plan.verifications.clear();
+            plan.reason = std::move(r.reason);
+            return plan;
+        }
+        steel = steel || r.verification->steel.has_value();
+        plan.verifications.push_back(std::move(*r.verification));
+    }
+    const Verification& first = plan.verifications.front();
+    plan.applied = list.asked + " " + first.concrete.name;
+    for (const Verification& v : plan.verifications) {
+        if (steel && v.steel) {
+            plan.applied += " " + v.steel->name;
+            break;
+        }
+    }
+    return plan;
+}
+
+namespace {
+
+// A service method's part: on its own moment where the row gives one, the
+// section checked again for it; else on Mf, whose stresses are at hand.
+MethodPart stress_part(const Verification& v, const CaseRecord& record, const StressResults& results)
+{
+    MethodPart part{v.method, std::nullopt, {}, results, record.get(item::moment), true};
+    const DesignActions& actions = record.design_actions();
+    const std::optional<float> own = v.method == Method::characteristic    ? actions.characteristic_moment
+                                     : v.method == Method::quasi_permanent ? actions.quasi_permanent_moment
+                                                                           : std::nullopt;
+    if (!own) {
+        part.judgement = judge(v, results, has_tension_steel(record), thin_slab_of(record));
+        return part;
+    }
+    part.on_mf = false;
+    part.moment = *own;
+    CaseRecord loaded = record;
+    loaded.set(item::moment, *own);
+    if (*own != record.get(item::moment)) part.stresses = check(loaded);
+    part.judgement = judge(v, part.stresses, has_tension_steel(loaded), thin_slab_of(loaded));
+    return part;
+}
+
+MethodPart part_of(const Verification& v, const CaseRecord& record, const StressResults& results)
+{
+    if (v.method != Method::ultimate) return stress_part(v, record, results);
+    MethodPart part{v.method, std::nullopt, missing_load(v, record), results, record.design_actions().moment.value_or(0.0f), false};
+    if (part.missing.empty()) part.judgement = judge_ultimate(v, record);
+    return part;
+}
+
+// Several methods' verdict: not verified where any fails, not assessable
+// where any cannot be judged, incomplete where a load is missing.
+Judgement combined_judgement(const std::vector<MethodPart>& parts)
+{
+    Judgement j{};
+    j.concrete_limit = j.steel_limit = j.tau_c0 = j.tau_c1 = none;
+    j.concrete_ratio = j.top_steel_ratio = j.bottom_steel_ratio = j.shear_ratio = j.tau = none;
+    bool failed = false, unassessable = false, missing = false, all_valid = true;
+    float largest = 0.0f;
+    bool any = false;
+    for (const MethodPart& p : parts) {
+        if (!p.missing.empty()) missing = true;
+        if (!p.judgement) continue;
+        const Judgement& pj = *p.judgement;
+        j.no_tension_steel = j.no_tension_steel || pj.no_tension_steel;
+        failed = failed || pj.verdict == Judgement::Verdict::not_verified;
+        unassessable = unassessable || pj.verdict == Judgement::Verdict::not_assessable;
+        missing = missing || pj.verdict == Judgement::Verdict::incomplete || (pj.ultimate && !pj.ultimate->has_shear);
+        if (is_valid(pj.utilisation)) {
+            largest = any ? std::max(largest, pj.utilisation) : pj.utilisation;
+            any = true;
+        } else {
+            all_valid = false;
+        }
+        j.thin_slab = std::max(j.thin_slab, pj.thin_slab);
+    }
+    j.utilisation = any && all_valid ? largest : none;
+    j.verdict = failed         ? Judgement::Verdict::not_verified
+                : unassessable ? Judgement::Verdict::not_assessable
+                : missing      ? Judgement::Verdict::incomplete
+                               : Judgement::Verdict::verified;
+    return j;
+}
+
+}  // namespace
+
+void assess_case(const Plan& plan, const CaseRecord& record, const StressResults& results, Assessment& out)
+{
+    out.asked = plan.asked();
+    out.reason = plan.reason;
+    out.applied = plan.applied;
+    out.judgement.reset();
+    out.parts.clear();
+    if (plan.verifications.empty()) return;
+    const float n = record.get(item::modular_ratio);
+    if (plan.verifications.size() == 1) {
+        const Verification& v = plan.verifications.front();
+        // Resolved once, judged once: what the case's n allows, then its section.
+        if (n != default_modular_ratio) {
+            CaseApplication applied = apply_to_case(v, n);
+            out.applied = std::move(applied.applied);
+            if (!applied.reason.empty()) {
+                out.reason = std::move(applied.reason);
+                return;
+            }
+        }
+        if (out.reason = missing_load(v, record); !out.reason.empty()) return;
+        out.parts.push_back(part_of(v, record, results));
+        out.judgement = out.parts.front().judgement;
+        return;
+    }
+    // The service methods take the case's n and say it; the resistance none.
+    if (n != default_modular_ratio) out.applied += " n=" + n_text(n);
+    for (const Verification& v : plan.verifications) out.parts.push_back(part_of(v, record, results));
+    out.judgement = combined_judgement(out.parts);
+}
+
+std::string Assessment::verdict_text() const
+{
+    if (!judgement) return {};
+    if (!combined()) return judgement->verdict_text();
+    std::string failed, missing;
+    bool unassessable = false;
+    for (const MethodPart& p : parts) {
+        if (!p.missing.empty()) missing += (missing.empty() ? "" : ", ") + p.missing;
+        if (!p.judgement) continue;
+        unassessable = unassessable || p.judgement->verdict == Judgement::Verdict::not_assessable;
+        if (p.judgement->ultimate && !p.judgement->ultimate->has_shear) missing += std::string(missing.empty() ? "" : ", ") + "manca VEd";
+        if (p.judgement->verdict != Judgement::Verdict::not_verified) continue;
+        for (const std::string_view check : p.judgement->failed_checks()) {
+            if (!failed.empty()) failed += ", ";
+            failed += method_name(p.method);
+            failed += ' ';
+            failed += check;
+        }
+    }
+    if (!failed.empty()) return "NON VERIFICATA: " + failed + (missing.empty() ? "" : "; " + missing);
+    if (unassessable) return "NON VALUTABILE";
+    if (!missing.empty()) return "VERIFICA INCOMPLETA: " + missing;
+    return "VERIFICATA";
+}
+
+std::vector<std::string_view> Judgement::failed_checks() const
+{
+    std::vector<std::string_view> failed;
+    if (no_tension_steel) failed.push_back("armatura tesa assente");
+    if (ultimate) {
+        if (ultimate->moment_over) failed.push_back("MEd > MRd");
+        if (ultimate->shear_over) failed.push_back("VEd > VRd");
+        if (ultimate->minimum_broken()) failed.push_back("staffe minime");
+        return failed;
+    }
+    // Nothing in tension: whatever the figures say of the rest.
+    if (no_tension_steel) return failed;
+    for (const auto& [over, name] : {std::pair{concrete_over, "SIGMA cls"}, std::pair{top_steel_over, "SIGMA Af'"},
+                                     std::pair{bottom_steel_over, "SIGMA Af"}, std::pair{shear_over, "Tau"}}) {
+        if (over) failed.push_back(name);
+    }
+    return failed;
 }
 
 std::string Judgement::verdict_text() const
@@ -405,32 +634,15 @@ std::string Judgement::verdict_text() const
     case Verdict::incomplete: return "VERIFICA INCOMPLETA: manca VEd";
     case Verdict::not_verified: break;
     }
-    if (ultimate) {
-        // Each check that fails, in the order they are made.
-        std::string text = "NON VERIFICATA: ";
-        bool first = true;
-        for (const auto& [failed, name] : {std::pair{no_tension_steel, "armatura tesa assente"}, std::pair{ultimate->moment_over, "MEd > MRd"},
-                                           std::pair{ultimate->shear_over, "VEd > VRd"},
-                                           std::pair{ultimate->minimum_broken(), "staffe minime"}}) {
-            if (!failed) continue;
-            if (!first) text += ", ";
-            text += name;
-            first = false;
-        }
-        if (!ultimate->has_shear) text += "; manca VEd";
-        return text;
-    }
-    if (no_tension_steel) return "NON VERIFICATA: armatura tesa assente";
     std::string text = "NON VERIFICATA: ";
     bool first = true;
-    for (const auto& [over, name] : {std::pair{concrete_over, "SIGMA cls"}, std::pair{top_steel_over, "SIGMA Af'"},
-                                     std::pair{bottom_steel_over, "SIGMA Af"}, std::pair{shear_over, "Tau"}}) {
-        if (!over) continue;
+    for (const std::string_view name : failed_checks()) {
         if (!first) text += ", ";
         text += name;
         first = false;
     }
-    if (shear_band) text += "; ARMATURA A TAGLIO";
+    if (ultimate && !ultimate->has_shear) text += "; manca VEd";
+    if (!ultimate && !no_tension_steel && shear_band) text += "; ARMATURA A TAGLIO";
     return text;
 }
 

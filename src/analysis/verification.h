@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tbeam {
 
@@ -78,6 +79,34 @@ std::string short_reason(std::string_view reason);
 // The method a name asks for, whatever its letters' case; none for a name
 // no method has.
 std::optional<Method> method_named(std::string_view name);
+// A method's name as written back: "SLE-RARA".
+std::string_view method_name(Method method);
+
+// The methods a VERIFICA names: one, or several joined by '+' in any
+// order, each once ("SLU+SLE-RARA"); NTC for SLU+SLE-RARA+SLE-QP. In the
+// order TA, SLE-RARA, SLE-QP, SLU, with the names as asked; or why they
+// cannot be ("VERIFICA 'SLV' sconosciuta", "TA non si combina con altri
+// metodi", "SLU ripetuto").
+struct MethodList {
+    std::vector<Method> methods;
+    std::string asked;  // "NTC", or the list as asked in the program's spelling
+    std::string reason;
+};
+MethodList methods_of(std::string_view names);
+inline constexpr std::string_view ta_alone = "TA non si combina con altri metodi";
+
+// The verifications a request asks for, one a method, on the same
+// materials; what they apply together ("NTC C25/30 B450C", or one's own
+// applied()); or the reason they cannot be made. None asked where the
+// request names no method.
+struct Plan {
+    std::vector<Verification> verifications;
+    std::string applied;
+    std::string reason;
+    bool asked() const { return !verifications.empty() || !reason.empty(); }
+};
+Plan plan_of(const VerificationRequest& request);
+
 
 // The names each kind takes, for a message; the steels the DM of 1992
 // gives allowable stresses for.
@@ -155,6 +184,8 @@ struct Judgement {
     // "VERIFICATA", "ARMATURA A TAGLIO", "NON VERIFICATA: SIGMA cls, Tau;
     // ARMATURA A TAGLIO", "NON VALUTABILE".
     std::string verdict_text() const;
+    // The checks that fail, in their order ("SIGMA cls", "MEd > MRd").
+    std::vector<std::string_view> failed_checks() const;
 };
 
 // `tension_steel`: whether the side in tension has steel; a section
@@ -183,13 +214,40 @@ bool has_tension_steel(const CaseRecord& record);
 // What the outputs show of a case's verification: none asked (`asked`
 // false), the reason it cannot be applied, or what it applied and its
 // judgement.
+// One method's part of a case's assessment: its own judgement, or what it
+// lacks ("manca MEd"); the stresses it judged and the moment they are of
+// (kg*cm), and whether that is Mf for want of the method's own column.
+struct MethodPart {
+    Method method;
+    std::optional<Judgement> judgement;
+    std::string missing;
+    StressResults stresses;
+    float moment = 0.0f;
+    bool on_mf = true;
+};
+
 struct Assessment {
     bool asked = false;
     std::string reason;
     std::string applied;
+    // The whole verdict: one method's own; of several, the largest U and
+    // the verdict of them all.
     std::optional<Judgement> judgement;
+    // Each method's, in the order TA, SLE-RARA, SLE-QP, SLU; one for one
+    // method.
+    std::vector<MethodPart> parts;
+
+    bool combined() const { return parts.size() > 1; }
+    // ESITO: one method's verdict_text(); of several, the failed checks
+    // each named by its method ("NON VERIFICATA: SLE-QP SIGMA cls, SLU MEd
+    // > MRd; manca VEd"), else what is missing ("VERIFICA INCOMPLETA: manca
+    // MEd"), else VERIFICATA.
+    std::string verdict_text() const;
 };
 Assessment assess(const VerificationRequest& request, const StressResults& results, bool tension_steel = true);
+// A case judged by a plan, into `out` (its storage kept from case to case):
+// n as each method takes it, each method on its own moment, the whole.
+void assess_case(const Plan& plan, const CaseRecord& record, const StressResults& results, Assessment& out);
 // The same for a case: its modular ratio and its steel as they bear on the
 // method (below).
 Assessment assess(const VerificationRequest& request, const CaseRecord& record, const StressResults& results);

@@ -38,10 +38,16 @@ std::variant<CommandLine, UsageError> checked_verification(const CommandLine& li
 {
     const VerificationRequest asked{line.method, line.concrete, line.steel};
     std::string reason = unknown_name(asked);
-    if (reason.empty() && !line.method.empty()) reason = resolve(asked).reason;
+    if (reason.empty() && !line.method.empty()) reason = plan_of(asked).reason;
     if (reason.empty()) return line;
+    // Said as a table's NOTE says it: nothing to choose from.
+    if (reason == ta_alone) {
+        UsageError alone;
+        alone.reason = reason;
+        return alone;
+    }
     std::string accepted;
-    if (reason.starts_with("VERIFICA ")) accepted = "--verifica: " + accepted_methods();
+    if (reason.starts_with("VERIFICA ") || reason.ends_with(" ripetuto")) accepted = "--verifica: " + accepted_methods();
     else if (reason.starts_with("CLS ") || reason.starts_with("Rck ") || reason.starts_with("manca la classe")) accepted = "--cls: " + accepted_concretes();
     else if (reason.starts_with("acciaio ")) accepted = "--acciaio con TA: " + allowable_stress_steels();
     else accepted = "--acciaio: " + accepted_steels();

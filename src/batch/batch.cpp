@@ -195,33 +195,16 @@ private:
     std::string judge_row(const CaseRecord& record, const StressResults& results)
     {
         VerificationRequest request = merged(record.verification(), options_.verification);
-        if (!resolved_once_ || request != last_request_) {
-            resolved_ = resolve(request);
-            assessment_ = Assessment{};
-            assessment_.asked = resolved_.verification.has_value() || !resolved_.reason.empty();
-            assessment_.reason = resolved_.reason;
-            if (resolved_.verification) assessment_.applied = resolved_.verification->applied();
-            resolved_applied_ = assessment_.applied;
+        if (!planned_once_ || request != last_request_) {
+            plan_ = plan_of(request);
             last_request_ = std::move(request);
-            resolved_once_ = true;
+            planned_once_ = true;
         }
-        assessment_.judgement.reset();
-        if (!resolved_.verification) return resolved_.reason;
-        // TA only with n = 15; the others say an n of their own.
-        const float n = record.get(item::modular_ratio);
-        if (n != default_modular_ratio || assessment_.applied.size() != resolved_applied_.size()) {
-            const CaseApplication applied = apply_to_case(*resolved_.verification, n);
-            assessment_.applied = applied.applied;
-            assessment_.reason = applied.reason;
-            if (!applied.reason.empty()) return applied.reason;
-        }
+        assess_case(plan_, record, results, assessment_);
+        if (!assessment_.judgement) return assessment_.reason;
         // A method whose columns the header does not have (named first past
         // the rows the header was made from) would lose its figures.
-        if (std::string unwritable = table::unwritable_method(resolved_.verification->method, groups_); !unwritable.empty()) {
-            return unwritable;
-        }
-        if (std::string missing = missing_load(*resolved_.verification, record); !missing.empty()) return missing;
-        assessment_.judgement = judge_case(*resolved_.verification, record, results);
+        if (std::string unwritable = table::unwritable_method(assessment_, groups_); !unwritable.empty()) return unwritable;
         return {};
     }
 
@@ -279,10 +262,9 @@ private:
     commit::OutputFile booklet_file_;
     std::optional<Booklet> booklet_;
     VerificationRequest last_request_;
-    Resolved resolved_;
+    Plan plan_;
     Assessment assessment_;
-    bool resolved_once_ = false;
-    std::string resolved_applied_;  // what the names apply where n is 15
+    bool planned_once_ = false;
     VerificationGroups groups_;     // the verification's columns the results have
     // Each row's, its storage kept from row to row.
     std::string line_;

@@ -56,44 +56,84 @@ inline std::string_view unit_name_in(const ResultColumn& c, UnitSystem units)
 }
 
 // The verification's result columns, where one is asked: what was applied,
-// the stress methods' limits, the ultimate limit state's resistances, the
+// the stress methods' limits, each service combination's own figures where
+// several methods are applied, the ultimate limit state's resistances, the
 // utilisation and the verdict.
-inline constexpr std::array<std::string_view, 14> verification_columns{
-    "VERIFICA APPLICATA", "SIGMA cls lim", "SIGMA Af lim", "Tau c0", "Tau c1", "MRd", "x SLU", "VRdc", "VRsd", "VRcd",
-    "cot theta", "VRd", "UTILIZZO", "ESITO"};
+inline constexpr std::array<std::string_view, 24> verification_columns{
+    "VERIFICA APPLICATA", "SIGMA cls lim", "SIGMA Af lim", "Tau c0", "Tau c1",
+    "SIGMA cls rara", "SIGMA Af' rara", "SIGMA Af rara", "SIGMA cls lim rara", "SIGMA Af lim rara", "U rara",
+    "SIGMA cls qp", "SIGMA cls lim qp", "U qp",
+    "MRd", "x SLU", "VRdc", "VRsd", "VRcd", "cot theta", "VRd", "U SLU",
+    "UTILIZZO", "ESITO"};
 // Where each kind of method's own columns lie among them.
 namespace verification_column {
 inline constexpr std::size_t applied = 0;
-inline constexpr std::size_t first_limit = 1;  // the four limits of the stress methods
-inline constexpr std::size_t first_resistance = 5;  // MRd ... VRd
-inline constexpr std::size_t utilisation = 12;
-inline constexpr std::size_t verdict = 13;
+inline constexpr std::size_t first_limit = 1;            // the four limits: one stress method's, or TA's among several
+inline constexpr std::size_t first_characteristic = 5;   // SLE-RARA's, among several
+inline constexpr std::size_t first_quasi_permanent = 11; // SLE-QP's, among several
+inline constexpr std::size_t first_resistance = 14;      // MRd ... VRd
+inline constexpr std::size_t ultimate_utilisation = 21;  // U SLU, among several
+inline constexpr std::size_t utilisation = 22;
+inline constexpr std::size_t verdict = 23;
 }  // namespace verification_column
 
-// The groups of verification columns a results table has: the stress
-// methods' limits, the resistances, or both; with either, what was
-// applied, UTILIZZO and ESITO. A bare `true` is the stress methods' alone,
-// as every table had them before there was another kind.
+// The groups of verification columns a results table has: the four limits
+// (one stress method's, or TA's where several methods are applied), the
+// service combinations' own, the resistances and U SLU; with any, what was
+// applied, UTILIZZO and ESITO. `combined`: several methods are applied, in
+// a row or across the rows, and each writes in its own group. A bare
+// `true` is one stress method's limits, as every table had them before
+// there was another kind.
 struct VerificationGroups {
     bool stress = false;
     bool ultimate = false;
+    bool characteristic = false;
+    bool quasi_permanent = false;
+    bool ultimate_utilisation = false;
+    bool combined = false;
 
     constexpr VerificationGroups() = default;
     constexpr VerificationGroups(bool stress_methods) : stress(stress_methods) {}
     constexpr VerificationGroups(bool stress_methods, bool resistance) : stress(stress_methods), ultimate(resistance) {}
-    constexpr bool any() const { return stress || ultimate; }
+    constexpr bool any() const { return stress || ultimate || characteristic || quasi_permanent || ultimate_utilisation; }
     // Whether verification column `offset` (of verification_columns) is written.
     constexpr bool holds(std::size_t offset) const
     {
-        if (offset >= verification_column::first_limit && offset < verification_column::first_resistance) return stress;
-        if (offset >= verification_column::first_resistance && offset < verification_column::utilisation) return ultimate;
+        namespace c = verification_column;
+        if (offset >= c::first_limit && offset < c::first_characteristic) return stress;
+        if (offset >= c::first_characteristic && offset < c::first_quasi_permanent) return characteristic;
+        if (offset >= c::first_quasi_permanent && offset < c::first_resistance) return quasi_permanent;
+        if (offset >= c::first_resistance && offset < c::ultimate_utilisation) return ultimate;
+        if (offset == c::ultimate_utilisation) return ultimate_utilisation;
         return any();
     }
-    // The group a method's figures are written in.
-    static constexpr VerificationGroups of(Method method) { return {method != Method::ultimate, method == Method::ultimate}; }
-    constexpr VerificationGroups operator|(VerificationGroups other) const
+    // The group a method's figures are written in: alone, the limits or
+    // the resistances; among several, its own.
+    static constexpr VerificationGroups of(Method method, bool among_several = false)
     {
-        return {stress || other.stress, ultimate || other.ultimate};
+        VerificationGroups g;
+        g.combined = among_several;
+        if (!among_several) {
+            g.stress = method != Method::ultimate;
+            g.ultimate = method == Method::ultimate;
+            return g;
+        }
+        g.stress = method == Method::allowable_stress;
+        g.characteristic = method == Method::characteristic;
+        g.quasi_permanent = method == Method::quasi_permanent;
+        g.ultimate = g.ultimate_utilisation = method == Method::ultimate;
+        return g;
+    }
+    constexpr VerificationGroups operator|(VerificationGroups o) const
+    {
+        VerificationGroups g;
+        g.stress = stress || o.stress;
+        g.ultimate = ultimate || o.ultimate;
+        g.characteristic = characteristic || o.characteristic;
+        g.quasi_permanent = quasi_permanent || o.quasi_permanent;
+        g.ultimate_utilisation = ultimate_utilisation || o.ultimate_utilisation;
+        g.combined = combined || o.combined;
+        return g;
     }
     bool operator==(const VerificationGroups&) const = default;
 };

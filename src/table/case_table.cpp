@@ -57,8 +57,8 @@ constexpr std::array<std::optional<Quantity>, required_columns.size()> required_
 constexpr std::string_view height_column = "H";
 
 // The quantity of each of design_columns.
-constexpr std::array<Quantity, design_columns.size()> design_quantities{Quantity::moment, Quantity::force, Quantity::area,
-                                                                        Quantity::length};
+constexpr std::array<Quantity, design_columns.size()> design_quantities{Quantity::moment, Quantity::force,  Quantity::area,
+                                                                        Quantity::length, Quantity::moment, Quantity::moment};
 
 // The columns that hold no quantity, which take no unit.
 constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO", "VERIFICA", "CLS", "ACCIAIO", "NOTE"};
@@ -68,18 +68,20 @@ constexpr std::array<std::string_view, 7> unitless_columns{"TRAVE", "n", "TITOLO
 std::optional<Quantity> result_quantity(std::size_t k)
 {
     if (k < result_table.size()) return result_table[k].quantity;
-    // The stress methods' four limits, the resistances and the neutral axis;
-    // what was applied, cot theta, the utilisation and the verdict are no
+    // The limits, the stresses and the resistances, the neutral axis; what
+    // was applied, cot theta, the utilisations and the verdict are no
     // quantities.
     if (!is_verification_column(k)) return std::nullopt;
-    const std::size_t offset = k - first_verification_column;
-    if (offset >= verification_column::first_limit && offset < verification_column::first_resistance) return Quantity::stress;
-    constexpr std::array<std::optional<Quantity>, 7> resistances{Quantity::moment, Quantity::length, Quantity::force, Quantity::force,
-                                                                 Quantity::force, std::nullopt,      Quantity::force};
-    if (offset >= verification_column::first_resistance && offset < verification_column::utilisation) {
-        return resistances[offset - verification_column::first_resistance];
-    }
-    return std::nullopt;
+    namespace c = verification_column;
+    constexpr std::array<std::optional<Quantity>, verification_columns.size()> quantities{
+        std::nullopt,
+        Quantity::stress, Quantity::stress, Quantity::stress, Quantity::stress,
+        Quantity::stress, Quantity::stress, Quantity::stress, Quantity::stress, Quantity::stress, std::nullopt,
+        Quantity::stress, Quantity::stress, std::nullopt,
+        Quantity::moment, Quantity::length, Quantity::force, Quantity::force, Quantity::force, std::nullopt, Quantity::force,
+        std::nullopt, std::nullopt, std::nullopt};
+    static_assert(quantities.size() == c::verdict + 1);
+    return quantities[k - first_verification_column];
 }
 
 std::optional<Columns> Columns::of(const Record& header, std::string& problem)
@@ -208,7 +210,7 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
     for (std::size_t k = 0; k < design_columns.size(); ++k) {
         if (!c.design_[k]) continue;
         c.design_units_[k] = unit_of[*c.design_[k]];
-        const bool load = k == design_column::moment || k == design_column::shear;
+        const bool load = design_quantities[k] == Quantity::moment || design_quantities[k] == Quantity::force;
         if (load && c.design_units_[k] == nullptr) {
             problem = "colonna " + std::string(design_columns[k]) + ": manca l'unita' (" + unit_names(design_quantities[k]) + ")";
             return std::nullopt;
@@ -241,13 +243,19 @@ std::optional<Columns> Columns::of(const Record& header, std::string& problem)
 
 VerificationGroups Columns::verification_groups() const
 {
-    VerificationGroups groups{false, false};
+    VerificationGroups groups;
+    namespace c = verification_column;
     for (std::size_t k = first_verification_column; k < first_verification_column + verification_columns.size(); ++k) {
         if (!result_at_[k]) continue;
         const std::size_t offset = k - first_verification_column;
-        if (offset >= verification_column::first_limit && offset < verification_column::first_resistance) groups.stress = true;
-        if (offset >= verification_column::first_resistance && offset < verification_column::utilisation) groups.ultimate = true;
+        groups.stress = groups.stress || (offset >= c::first_limit && offset < c::first_characteristic);
+        groups.characteristic = groups.characteristic || (offset >= c::first_characteristic && offset < c::first_quasi_permanent);
+        groups.quasi_permanent = groups.quasi_permanent || (offset >= c::first_quasi_permanent && offset < c::first_resistance);
+        groups.ultimate = groups.ultimate || (offset >= c::first_resistance && offset < c::ultimate_utilisation);
+        groups.ultimate_utilisation = groups.ultimate_utilisation || offset == c::ultimate_utilisation;
     }
+    // A combination's own columns are written only where several methods are.
+    groups.combined = groups.characteristic || groups.quasi_permanent || groups.ultimate_utilisation;
     return groups;
 }
 
@@ -483,7 +491,8 @@ bool read_design_actions(const Columns& columns, CellText&& cell_text, DecimalMa
     else if (spacing && !(*spacing > 0.0f)) c.note = "s non positivo";
     else if (area && *area < 0.0f) c.note = "Asw negativa";
     if (!c.note.empty()) return false;
-    c.record.set_design_actions({read[design_column::moment], read[design_column::shear], area, spacing});
+    c.record.set_design_actions({read[design_column::moment], read[design_column::shear], area, spacing,
+                                 read[design_column::characteristic_moment], read[design_column::quasi_permanent_moment]});
     return true;
 }
 
@@ -620,25 +629,67 @@ namespace {
 // Verification column k (of result_columns) of a judged case, into `out`:
 // a figure not judged is left empty, a utilisation that cannot be
 // computed is n.d. as any figure.
-void append_verification(std::string& out, std::size_t k, const Assessment& a, char mark, UnitSystem units)
+const MethodPart* part_for(const Assessment& a, Method method)
+{
+    for (const MethodPart& p : a.parts) {
+        if (p.method == method) return &p;
+    }
+    return nullptr;
+}
+
+void append_verification(std::string& out, std::size_t k, const Assessment& a, char mark, UnitSystem units, bool combined)
 {
     if (!a.judgement) return;
     const Judgement& j = *a.judgement;
+    namespace c = verification_column;
     const std::size_t offset = k - first_verification_column;
     switch (offset) {
-    case verification_column::applied: out += a.applied; return;
-    case verification_column::verdict: out += j.verdict_text(); return;
-    case verification_column::utilisation: append_shortest(out, j.utilisation, mark); return;
+    case c::applied: out += a.applied; return;
+    case c::verdict: out += a.verdict_text(); return;
+    case c::utilisation: append_shortest(out, j.utilisation, mark); return;
     default: break;
     }
-    float figure = std::numeric_limits<float>::quiet_NaN();
-    if (offset < verification_column::first_resistance) {
-        const float limits[] = {j.concrete_limit, j.steel_limit, j.tau_c0, j.tau_c1};
-        figure = limits[offset - verification_column::first_limit];
-    } else if (j.ultimate) {
-        const UltimateJudgement& u = *j.ultimate;
-        const float resistances[] = {u.resistance, u.x, u.without_stirrups, u.steel, u.concrete, u.cot_theta, u.shear_resistance};
-        figure = resistances[offset - verification_column::first_resistance];
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    // One method writes its figures where one method's go; among several,
+    // each in its own group.
+    auto judged = [&](Method method) -> const Judgement* {
+        if (!combined) return a.parts.empty() || a.parts.front().method == method ? &j : nullptr;
+        const MethodPart* p = part_for(a, method);
+        return p != nullptr && p->judgement ? &*p->judgement : nullptr;
+    };
+    float figure = none;
+    if (offset < c::first_characteristic) {
+        const Judgement* limits = combined ? judged(Method::allowable_stress) : &j;
+        if (limits != nullptr) {
+            const float values[] = {limits->concrete_limit, limits->steel_limit, limits->tau_c0, limits->tau_c1};
+            figure = values[offset - c::first_limit];
+        }
+    } else if (offset < c::first_resistance) {
+        // A service combination's own stresses, limits and U, n.d. as the
+        // results are where they cannot be had.
+        const bool rare = offset < c::first_quasi_permanent;
+        const MethodPart* p = part_for(a, rare ? Method::characteristic : Method::quasi_permanent);
+        if (!combined || p == nullptr || !p->judgement) return;
+        const Judgement& pj = *p->judgement;
+        const StressResults& st = p->stresses;
+        if (rare) {
+            const float values[] = {st.sigma_cls, st.sigma_af_prime, st.sigma_af, pj.concrete_limit, pj.steel_limit, pj.utilisation};
+            figure = values[offset - c::first_characteristic];
+        } else {
+            const float values[] = {st.sigma_cls, pj.concrete_limit, pj.utilisation};
+            figure = values[offset - c::first_quasi_permanent];
+        }
+        if (const auto q = result_quantity(k)) figure = in_system(figure, *q, units);
+        append_shortest(out, figure, mark);
+        return;
+    } else if (const Judgement* u = judged(Method::ultimate); u != nullptr && u->ultimate) {
+        const UltimateJudgement& r = *u->ultimate;
+        if (offset == c::ultimate_utilisation) {
+            if (combined) append_shortest(out, u->utilisation, mark);
+            return;
+        }
+        const float resistances[] = {r.resistance, r.x, r.without_stirrups, r.steel, r.concrete, r.cot_theta, r.shear_resistance};
+        figure = resistances[offset - c::first_resistance];
     }
     // A figure not computed (VRdc where there are stirrups) is left empty.
     if (const auto q = result_quantity(k)) figure = in_system(figure, *q, units);
@@ -648,7 +699,8 @@ void append_verification(std::string& out, std::size_t k, const Assessment& a, c
 }  // namespace
 
 std::array<std::string, result_columns.size()> result_cells(const StressResults* r, const Assessment* assessment,
-                                                            const std::string& note, char decimal_mark, UnitSystem units)
+                                                            const std::string& note, char decimal_mark, UnitSystem units,
+                                                            bool combined)
 {
     std::array<std::string, result_columns.size()> cells;
     if (r != nullptr) {
@@ -656,7 +708,7 @@ std::array<std::string, result_columns.size()> result_cells(const StressResults*
         for (std::size_t i = 0; i < figures.size(); ++i) append_shortest(cells[i], figures[i], decimal_mark);
         if (assessment != nullptr) {
             for (std::size_t k = first_verification_column; k < result_columns.size() - 1; ++k) {
-                append_verification(cells[k], k, *assessment, decimal_mark, units);
+                append_verification(cells[k], k, *assessment, decimal_mark, units, combined);
             }
         }
     }
@@ -761,7 +813,7 @@ const std::string& SteadyCells::cell(std::size_t k, const Assessment& a, char ma
         made_ = true;
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             std::string text;
-            append_verification(text, first_verification_column + i, a, mark, units);
+            append_verification(text, first_verification_column + i, a, mark, units, false);
             cells_[i].clear();
             append_cell(cells_[i], text, delimiter);
         }
@@ -785,12 +837,12 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
         if (results == nullptr) return;
         if (is_verification_column(k)) {
             if (assessment == nullptr) return;
-            if (steady != nullptr && assessment->judgement && SteadyCells::holds(k)) {
+            if (steady != nullptr && !with_verification.combined && assessment->judgement && SteadyCells::holds(k)) {
                 o += steady->cell(k, *assessment, mark, delimiter, dialect.units);
                 return;
             }
             std::string cell;
-            append_verification(cell, k, *assessment, mark, dialect.units);
+            append_verification(cell, k, *assessment, mark, dialect.units, with_verification.combined);
             append_cell(o, cell, delimiter);
             return;
         }
@@ -809,12 +861,16 @@ void output_row(const Columns& columns, const Record& row, const StressResults* 
 VerificationGroups verification_groups(const VerificationRequest& run, const Columns& columns, std::string_view start)
 {
     if (run.method.empty() && !columns.asks_verification()) return {};
-    VerificationGroups groups = columns.verification_groups();
-    auto name = [&](std::string_view method) {
+    // Every method named, and whether several are, in a cell or across them.
+    std::array<bool, 4> named{};
+    bool several = false;
+    auto name = [&](std::string_view cell) {
         // A name no method has is refused by its row; it asks for no columns.
-        if (const auto m = method_named(method)) groups = groups | VerificationGroups::of(*m);
+        const MethodList list = methods_of(cell);
+        several = several || list.methods.size() > 1;
+        for (const Method m : list.methods) named[static_cast<std::size_t>(m)] = true;
     };
-    name(run.method);
+    if (!trimmed(run.method).empty()) name(run.method);
     if (const auto cell = columns.request(0); cell && !start.empty()) {
         if (std::FILE* in = ::fmemopen(const_cast<char*>(start.data()), start.size(), "rb")) {
             const bool cut = start.size() >= decimal_mark_look_ahead;
@@ -823,11 +879,22 @@ VerificationGroups verification_groups(const VerificationRequest& run, const Col
             if (reader.read_header(record)) {
                 while (reader.next(record)) {
                     if (cut && record.end_offset() >= start.size()) break;
-                    if (*cell < record.size()) name(as_typed(record.utf8(*cell)));
+                    if (*cell < record.size()) {
+                        const std::string text = as_typed(record.utf8(*cell));
+                        if (!trimmed(text).empty()) name(text);
+                    }
                 }
             }
             std::fclose(in);
         }
+    }
+    const VerificationGroups had = columns.verification_groups();
+    const std::size_t kinds = static_cast<std::size_t>(std::count(named.begin(), named.end(), true));
+    const bool combined = several || kinds > 1 || had.combined;
+    VerificationGroups groups = had;
+    groups.combined = combined;
+    for (std::size_t m = 0; m < named.size(); ++m) {
+        if (named[m]) groups = groups | VerificationGroups::of(static_cast<Method>(m), combined);
     }
     // Asked, and no method named yet: the stress methods' columns, as a
     // table had them before there was another kind.
@@ -835,11 +902,16 @@ VerificationGroups verification_groups(const VerificationRequest& run, const Col
     return groups;
 }
 
-std::string unwritable_method(Method method, VerificationGroups groups)
+std::string unwritable_method(const Assessment& a, VerificationGroups groups)
 {
-    const VerificationGroups own = VerificationGroups::of(method);
-    if ((own.stress && !groups.stress) || (own.ultimate && !groups.ultimate)) {
-        return method == Method::ultimate ? "colonne SLU assenti dall'intestazione" : "colonne delle tensioni limite assenti dall'intestazione";
+    // One method where one method's columns are, or each among several in
+    // its own.
+    if (a.parts.size() > 1 && !groups.combined) return "piu' metodi senza le loro colonne nell'intestazione";
+    for (const MethodPart& p : a.parts) {
+        const VerificationGroups own = VerificationGroups::of(p.method, groups.combined);
+        const bool missing = (own.stress && !groups.stress) || (own.ultimate && !groups.ultimate)
+                             || (own.characteristic && !groups.characteristic) || (own.quasi_permanent && !groups.quasi_permanent);
+        if (missing) return "colonne " + std::string(method_name(p.method)) + " assenti dall'intestazione";
     }
     return {};
 }

@@ -26,15 +26,18 @@ inline constexpr std::string_view title_column = "TITOLO";
 // The code a row asks to be judged by: optional, each cell over the
 // command line's.
 inline constexpr std::array<std::string_view, 3> request_columns{"VERIFICA", "CLS", "ACCIAIO"};
-// What the ultimate limit state judges a row by: optional, each in the unit
-// its header names; MEd and VEd must name one, as they come from the
-// structural model in whatever it works in.
-inline constexpr std::array<std::string_view, 4> design_columns{"MEd", "VEd", "Asw", "s"};
+// The loads each method judges a row by beside Mf and T: the ultimate
+// limit state's MEd, VEd and stirrups, the service combinations' own
+// moments. Optional, each in the unit its header names; the loads must
+// name one, as they come from the structural model in whatever it works in.
+inline constexpr std::array<std::string_view, 6> design_columns{"MEd", "VEd", "Asw", "s", "Mrara", "Mqp"};
 namespace design_column {
 inline constexpr std::size_t moment = 0;
 inline constexpr std::size_t shear = 1;
 inline constexpr std::size_t stirrup_area = 2;
 inline constexpr std::size_t stirrup_spacing = 3;
+inline constexpr std::size_t characteristic_moment = 4;
+inline constexpr std::size_t quasi_permanent_moment = 5;
 }  // namespace design_column
 // What a check adds at the end of every row: the results, the
 // verification's columns where one is asked, then NOTE.
@@ -204,7 +207,7 @@ std::FILE* read_start(std::FILE* in, std::string& start);
 // not checked has only its note.
 std::array<std::string, result_columns.size()> result_cells(const StressResults* results, const Assessment* assessment,
                                                             const std::string& note, char decimal_mark,
-                                                            UnitSystem units = UnitSystem::kg);
+                                                            UnitSystem units = UnitSystem::kg, bool combined = false);
 // Result column k's name as `units` writes it: with its unit in SI
 // ("SIGMA cls [N/mm2]"), as always in kg.
 std::string result_column_name(std::size_t k, UnitSystem units);
@@ -219,9 +222,9 @@ void output_header(const Columns& columns, const Record& header, const Dialect& 
 // name, and those the table has already. A verification asked with no
 // method named anywhere yet has the stress methods' limits, as always.
 VerificationGroups verification_groups(const VerificationRequest& run, const Columns& columns, std::string_view start);
-// Why a row judged by `method` cannot be written in a table of those
-// groups ("colonne SLU assenti dall'intestazione"); empty where it can.
-std::string unwritable_method(Method method, VerificationGroups groups);
+// Why a row so judged cannot be written in a table of those groups
+// ("colonne SLU assenti dall'intestazione"); empty where it can.
+std::string unwritable_method(const Assessment& assessment, VerificationGroups groups);
 // The verification's cells that stay from row to row while the method and
 // materials do (what it applies, its four limits), as a results row writes
 // them: made again only when they differ from the last row's.

@@ -115,7 +115,7 @@ struct Change {
 std::vector<Change> changes_for(const Columns& columns, const Record* row, const CaseRecord& record, const StressResults& results,
                                 const Assessment& assessment, const std::vector<std::pair<std::size_t, std::size_t>>& results_at,
                                 std::optional<std::size_t> n_column, std::optional<std::size_t> title_at, DecimalMark table_mark,
-                                char mark, UnitSystem units)
+                                char mark, UnitSystem units, bool combined)
 {
     std::vector<Change> changes;
     // A column the table gains is empty in every row: what a long row has
@@ -164,7 +164,7 @@ std::vector<Change> changes_for(const Columns& columns, const Record* row, const
     const std::string note = !impossible.empty()            ? impossible
                              : assessment.reason.empty() ? case_remark(record, &assessment)
                                                          : assessment.reason;
-    const auto cells = impossible.empty() ? result_cells(&results, &assessment, note, mark, units)
+    const auto cells = impossible.empty() ? result_cells(&results, &assessment, note, mark, units, combined)
                                           : result_cells(nullptr, nullptr, note, mark, units);
     for (const auto& [k, column] : results_at) changes.push_back({column, cells[k]});
     return changes;
@@ -178,8 +178,10 @@ struct Layout {
     std::vector<std::pair<std::size_t, std::size_t>> results_at;  // result column k (of result_columns), its cell
     std::vector<std::string> added;  // the names of the columns gained
     std::size_t width = 0;           // the header's cells and those
+    bool combined = false;           // several methods' columns, each its own
 
     Layout(const Columns& columns, const CaseRecord& record, VerificationGroups with_verification, UnitSystem units)
+        : combined(with_verification.combined)
     {
         std::size_t next = columns.count();
         n_column = columns.modular_ratio();
@@ -215,8 +217,12 @@ struct Layout {
 VerificationGroups case_groups(const Columns& columns, const CaseRecord& record, const VerificationRequest& run)
 {
     if (run.method.empty() && !columns.asks_verification()) return {};
-    VerificationGroups groups = columns.verification_groups();
-    if (const auto method = method_named(merged(record.verification(), run).method)) groups = groups | VerificationGroups::of(*method);
+    const VerificationGroups had = columns.verification_groups();
+    const MethodList list = methods_of(merged(record.verification(), run).method);
+    const bool combined = had.combined || list.methods.size() > 1;
+    VerificationGroups groups = had;
+    groups.combined = combined;
+    for (const Method m : list.methods) groups = groups | VerificationGroups::of(m, combined);
     if (!groups.any()) groups.stress = true;
     return groups;
 }
@@ -257,7 +263,7 @@ bool case_row_text(const TableHead& head, const Record* row, const CaseRecord& r
     if (!layout.added.empty()) return false;
     const Assessment assessment = assess(merged(record.verification(), run), record, results);
     const auto changes = changes_for(columns, row, record, results, assessment, layout.results_at, layout.n_column, layout.title_at,
-                                     head.mark, head.dialect.decimal_mark(), head.dialect.units);
+                                     head.mark, head.dialect.decimal_mark(), head.dialect.units, layout.combined);
     text = case_row(columns, layout, row, changes, head.dialect.delimiter);
     return true;
 }
@@ -305,8 +311,9 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
         // No table yet: the case in a new one.
         // A new table: the columns of the method the program was started with.
         VerificationGroups groups;
-        if (const auto method = method_named(run.method)) groups = VerificationGroups::of(*method);
-        else if (!run.method.empty()) groups.stress = true;
+        const MethodList list = methods_of(run.method);
+        for (const Method m : list.methods) groups = groups | VerificationGroups::of(m, list.methods.size() > 1);
+        if (!groups.any() && !run.method.empty()) groups.stress = true;
         const std::string made = new_table_header(groups, units) + "\r\n";
         return edit_table(made, record, results, out, error, run, units);
     }
@@ -357,7 +364,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
             found = true;
             copy_to(static_cast<std::size_t>(row.offset));
             const auto changes = changes_for(*columns, &row, record, results, assessment, layout.results_at, layout.n_column,
-                                             layout.title_at, table_mark, dialect.decimal_mark(), units);
+                                             layout.title_at, table_mark, dialect.decimal_mark(), units, layout.combined);
             out(case_row(*columns, layout, &row, changes, delimiter));
             at = static_cast<std::size_t>(row.end_offset());
         } else if (!layout.added.empty()) {
@@ -383,7 +390,7 @@ bool edit_table(std::string_view bytes, const CaseRecord& record, const StressRe
     if (!found) {
         if (!ends_a_line(bytes)) out(dialect.line_end);
         const auto changes = changes_for(*columns, nullptr, record, results, assessment, layout.results_at, layout.n_column,
-                                         layout.title_at, table_mark, dialect.decimal_mark(), units);
+                                         layout.title_at, table_mark, dialect.decimal_mark(), units, layout.combined);
         out(case_row(*columns, layout, nullptr, changes, delimiter) + dialect.line_end);
     }
     return true;
