@@ -973,7 +973,13 @@ TEST_F(BatchTest, NegativeMomentsAreCheckedAndSaidInTheNoteAndTheSummary)
 TEST_F(BatchTest, EveryPageOfTheBookletCarriesTheHeadingAndEachCasePageItsBeam)
 {
     std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;TITOLO\n";
-    for (int i = 1; i <= 3; ++i) table += "T" + std::to_string(i) + ";300;900;18;2;10;40;4;1;3;Solaio tipo\n";
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on a
+    // temporary "T" + std::to_string(i) in this file.
+    for (int i = 1; i <= 3; ++i) {
+        table += 'T';
+        table += std::to_string(i);
+        table += ";300;900;18;2;10;40;4;1;3;Solaio tipo\n";
+    }
     table += "T4;300;900;18;2;10;40;4;1;3;\n";
     table += "T81-BORDO-NORD;21550;900;18;2;10;40;4;1;3;\n";
     const std::string path = file("travi.csv", table);
@@ -1464,6 +1470,121 @@ TEST_F(BatchTest, TheReadmesUltimateLimitStateExampleGivesWhatItQuotes)
         << rows[2];
     EXPECT_NEAR(number_of(cell_of(rows[0], rows[3], "MRd [kNm]")), 142.96, 0.005);
     EXPECT_EQ(cell_of(rows[0], rows[3], "ESITO"), "NON VERIFICATA: MEd > MRd");
+}
+
+}  // namespace
+}  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// One row a beam: every NTC check on its own moment, each method's columns
+// in the order TA, SLE-RARA, SLE-QP, SLU; each figure that of the method
+// alone on that moment.
+TEST_F(BatchTest, OneRowABeamGivesEveryMethodsFiguresOnItsOwnMoment)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Mrara [kgm];Mqp [kgm];MEd [kNm];VEd [kN];Asw;s;VERIFICA\n"
+                              "T3;1250;3200;36;3;30;100;5;4,62;12,06;900;600;150;120;1,005;20;\n"
+                              "T4;1250;3200;36;3;30;100;5;4,62;12,06;;;150;;;;\n"
+                              "T5;1250;3200;36;3;30;100;5;4,62;12,06;900;600;150;120;1,005;20;TA+SLU\n";
+    const std::string path = file("ntc.csv", table);
+    const Outcome r = run({"--batch", path, "--verifica", "NTC", "--cls", "C25/30", "--acciaio", "B450C"});
+    EXPECT_EQ(r.status, 1) << "T5 asks TA with another method";
+    EXPECT_EQ(r.err, "tbeam: " + path + ":4: TA non si combina con altri metodi\n");
+    const auto rows = lines(r.out);
+    const std::string& header = rows[0];
+    EXPECT_NE(header.find(";Tau z=I/Sn;VERIFICA APPLICATA;SIGMA cls rara;SIGMA Af' rara;SIGMA Af rara;SIGMA cls lim rara;"
+                          "SIGMA Af lim rara;U rara;SIGMA cls qp;SIGMA cls lim qp;U qp;MRd;x SLU;VRdc;VRsd;VRcd;cot theta;VRd;U SLU;"
+                          "UTILIZZO;ESITO;NOTE"),
+              std::string::npos)
+        << header;
+    auto at = [&](int row, const char* column) { return cell_of(header, rows[static_cast<std::size_t>(row)], column); };
+    EXPECT_EQ(at(1, "VERIFICA APPLICATA"), "NTC C25/30 B450C");
+
+    // The same beam with Mf at 900 and at 600 kg*m, each method alone.
+    const std::string base = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;MEd [kNm];VEd [kN];Asw;s\n";
+    const Outcome rare = run({"--batch", file("rare.csv", base + "T3;900;3200;36;3;30;100;5;4,62;12,06;150;120;1,005;20\n"), "--verifica",
+                              "SLE-RARA", "--cls", "C25/30", "--acciaio", "B450C"});
+    const Outcome qp = run({"--batch", file("qp.csv", base + "T3;600;3200;36;3;30;100;5;4,62;12,06;150;120;1,005;20\n"), "--verifica",
+                            "SLE-QP", "--cls", "C25/30"});
+    const Outcome slu = run({"--batch", file("slu.csv", base + "T3;1250;3200;36;3;30;100;5;4,62;12,06;150;120;1,005;20\n"), "--verifica",
+                             "SLU", "--cls", "C25/30", "--acciaio", "B450C"});
+    const auto rare_rows = lines(rare.out), qp_rows = lines(qp.out), slu_rows = lines(slu.out);
+    auto of = [](const std::vector<std::string>& alone, const char* column) { return cell_of(alone[0], alone[1], column); };
+    EXPECT_EQ(at(1, "SIGMA cls rara"), of(rare_rows, "SIGMA cls"));
+    EXPECT_EQ(at(1, "SIGMA Af' rara"), of(rare_rows, "SIGMA Af'"));
+    EXPECT_EQ(at(1, "SIGMA Af rara"), of(rare_rows, "SIGMA Af"));
+    EXPECT_EQ(at(1, "SIGMA cls lim rara"), of(rare_rows, "SIGMA cls lim"));
+    EXPECT_EQ(at(1, "SIGMA Af lim rara"), of(rare_rows, "SIGMA Af lim"));
+    EXPECT_EQ(at(1, "U rara"), of(rare_rows, "UTILIZZO"));
+    EXPECT_EQ(at(1, "SIGMA cls qp"), of(qp_rows, "SIGMA cls"));
+    EXPECT_EQ(at(1, "SIGMA cls lim qp"), of(qp_rows, "SIGMA cls lim"));
+    EXPECT_EQ(at(1, "U qp"), of(qp_rows, "UTILIZZO"));
+    for (const char* column : {"MRd", "x SLU", "VRdc", "VRsd", "VRcd", "cot theta", "VRd"}) EXPECT_EQ(at(1, column), of(slu_rows, column)) << column;
+    EXPECT_EQ(at(1, "U SLU"), of(slu_rows, "UTILIZZO"));
+    EXPECT_EQ(at(1, "UTILIZZO"), of(slu_rows, "UTILIZZO")) << "the largest";
+    EXPECT_EQ(at(1, "ESITO"), "VERIFICATA");
+    // The results columns stay Mf's.
+    EXPECT_EQ(at(1, "SIGMA cls"), of(slu_rows, "SIGMA cls"));
+
+    // No Mrara nor Mqp: Mf's stresses; no VEd, no stirrups: incomplete.
+    EXPECT_EQ(at(2, "SIGMA cls rara"), at(2, "SIGMA cls"));
+    EXPECT_EQ(at(2, "SIGMA cls qp"), at(2, "SIGMA cls"));
+    EXPECT_EQ(at(2, "ESITO"), "VERIFICA INCOMPLETA: manca VEd");
+    EXPECT_EQ(at(2, "NOTE"), "staffe minime non verificate: mancano Asw e s");
+    EXPECT_EQ(at(3, "NOTE"), "TA non si combina con altri metodi");
+
+    // In SI each column says its unit; the utilisations none.
+    const Outcome si = run({"--batch", path, "--verifica", "NTC", "--cls", "C25/30", "--acciaio", "B450C", "--unita", "SI"});
+    EXPECT_NE(lines(si.out)[0].find(";SIGMA cls rara [N/mm2];SIGMA Af' rara [N/mm2];SIGMA Af rara [N/mm2];SIGMA cls lim rara [N/mm2];"
+                                    "SIGMA Af lim rara [N/mm2];U rara;SIGMA cls qp [N/mm2];SIGMA cls lim qp [N/mm2];U qp;MRd [kNm];"),
+              std::string::npos)
+        << lines(si.out)[0];
+    // Read again with one method only, the others' columns are emptied.
+    const Outcome again = run({"--batch", file("again.csv", r.out), "--verifica", "SLU", "--cls", "C25/30", "--acciaio", "B450C"});
+    const auto again_rows = lines(again.out);
+    EXPECT_EQ(again_rows[0], header);
+    EXPECT_EQ(cell_of(header, again_rows[1], "SIGMA cls rara"), "");
+    EXPECT_EQ(cell_of(header, again_rows[1], "U qp"), "");
+    EXPECT_EQ(cell_of(header, again_rows[1], "MRd"), at(1, "MRd"));
+
+    // A combination's moment says its unit, as MEd's must.
+    const Outcome plain = run({"--batch", file("plain.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Mrara\nT1;300;900;18;2;10;40;4;1;3;200\n")});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.err.find("colonna Mrara: manca l'unita' (kgm, tm, kNm)"), std::string::npos) << plain.err;
+}
+
+}  // namespace
+}  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// The booklet of several methods: each beam's line says them with each
+// one's U, the counts count beams; each page a block a method, on its own
+// moment, then the whole verdict.
+TEST_F(BatchTest, TheBookletOfSeveralMethodsHasABlockAMethodAndCountsBeams)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Mrara [kgm];Mqp [kgm];MEd [kNm];VEd [kN];Asw;s\n"
+                              "T3;1250;3200;36;3;30;100;5;4,62;12,06;900;600;150;120;1,005;20\n"
+                              "T4;1250;3200;36;3;30;100;5;4,62;12,06;;;150;;;\n";
+    const std::string pdf = (dir / "ntc.pdf").string();
+    const Outcome r = run({"--batch", file("ntc.csv", table), "--pdf", pdf, "-o", "/dev/null", "--verifica", "NTC", "--cls", "C25/30",
+                           "--acciaio", "B450C"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    for (const char* expected : {"NTC C25/30 B450C: SLE-RARA U=0.06, SLE-QP U=0.03, SLU U=0.93", "0.93 INCOMPLETA",
+                                 "1 trave non verificata su 2"}) {
+        EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+    }
+    const std::string page = output_of("pdftotext -layout -f 2 -l 2 " + pdf + " -");
+    for (const char* expected : {"NTC C25/30 B450C: NTC 2018, piu' verifiche della stessa sezione",
+                                 "SLE-RARA C25/30 B450C: NTC 2018, tensioni in esercizio, combinazione caratteristica (rara)",
+                                 "SLE-RARA su Mrara = 900.00 kgm", "SLE-QP su Mqp = 600.00 kgm", "SLU C25/30 B450C: NTC 2018, stato limite ultimo",
+                                 "ESITO: VERIFICATA U = 0.93"}) {
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
+    }
+    EXPECT_NE(output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -").find("SLE-QP su Mf = 1250.00 kgm"), std::string::npos);
 }
 
 }  // namespace

@@ -280,6 +280,57 @@ TEST(DialogueStore, AnUltimateLimitStateIsShownPrintedAndItsLoadsKept)
     EXPECT_EQ(typed.keys.last_seen().row_text(21).substr(54, 9), "manca MEd");
 }
 
+// Several methods: row 3 says them in 25 characters (NTC for the three,
+// else joined by + without SLE-), row 21 the whole verdict and the largest
+// U; the dot-matrix report a line a method, then the whole.
+TEST(DialogueStore, SeveralMethodsAreShownAndPrintedEachOnItsOwnMoment)
+{
+    constexpr float kg_per_kn = 1000.0f / 9.80665f;
+    CaseRecord t3;
+    t3.set_identifier("T3");
+    const float values[] = {125000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 3200};
+    for (int i = 0; i <= item::shear; ++i) t3.set(i, values[i]);
+    DesignActions loads;
+    loads.moment = 150 * kg_per_kn * 100.0f;
+    loads.shear = 120 * kg_per_kn;
+    loads.stirrup_area = 1.005f;
+    loads.stirrup_spacing = 20.0f;
+    loads.quasi_permanent_moment = 60000;
+    t3.set_design_actions(loads);
+    struct Step {
+        std::string methods;
+        std::string row3, row21;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {"NTC", "NTC C25/30 B450C", "VERIFICATA U=0.93",
+         {"VERIFICA SLE-RARA C25/30 B450C: U=0.08 VERIFICATA", "VERIFICA SLE-QP C25/30 B450C: U=0.03 VERIFICATA",
+          "VERIFICA SLU C25/30 B450C: U=0.93 VERIFICATA MRd=16512.7 VRd=16241.1", "ESITO NTC C25/30 B450C: U=0.93 VERIFICATA"}},
+        {"SLE-RARA+SLE-QP", "RARA+QP C25/30 B450C", "VERIFICATA U=0.08",
+         {"VERIFICA SLE-RARA C25/30 B450C: U=0.08 VERIFICATA", "ESITO SLE-RARA+SLE-QP C25/30 B450C: U=0.08 VERIFICATA"}},
+        {"TA+SLU", "", "TA da solo", {"VERIFICA NON APPLICATA: TA non si combina con altri metodi"}},
+    };
+    for (const Step& step : steps) {
+        Session s;
+        s.dialogue.set_verification({step.methods, "C25/30", "B450C"});
+        s.store.cases["T3"] = t3;
+        s.keys.lines({"T3", "11", "", "13"});
+        s.dialogue.run();
+        const Screen& screen = s.keys.last_seen();
+        auto from_55 = [&](int row) {
+            std::string text = screen.row_text(row).substr(54);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(from_55(3), step.row3) << step.methods;
+        EXPECT_EQ(from_55(21), step.row21) << step.methods;
+        ASSERT_EQ(s.printer.jobs.size(), 1u);
+        for (const std::string& line : step.lines) {
+            EXPECT_NE(s.printer.jobs[0].second.find("\r\n" + line + "\r\n"), std::string::npos)
+                << line << "\n" << ::testing::PrintToString(s.printer.jobs[0].second);
+        }
+    }
+}
+
 // Nothing in tension: no resistance, the short form on row 21.
 TEST(DialogueStore, AnUltimateLimitStateWithoutTensionSteelSaysSo)
 {

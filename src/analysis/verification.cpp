@@ -119,6 +119,7 @@ std::string short_reason(std::string_view reason)
         {"manca la classe del calcestruzzo", "manca il calcestruzzo"},
         {"acciaio ", "acciaio non ammesso in TA"},
         {"TA con n = ", "n diverso da 15"},
+        {ta_alone, "TA da solo"},
     };
     for (const auto& [begins, form] : forms) {
         if (reason.starts_with(begins)) return std::string(form);
@@ -579,6 +580,15 @@ void assess_case(const Plan& plan, const CaseRecord& record, const StressResults
     if (n != default_modular_ratio) out.applied += " n=" + n_text(n);
     for (const Verification& v : plan.verifications) out.parts.push_back(part_of(v, record, results));
     out.judgement = combined_judgement(out.parts);
+}
+
+std::string part_applied(const Assessment& a, const MethodPart& part)
+{
+    const std::size_t blank = a.applied.find(' ');
+    std::string applied = std::string(method_name(part.method)) + (blank == std::string::npos ? std::string() : a.applied.substr(blank));
+    // The resistance takes no n.
+    if (const std::size_t n = applied.find(" n="); n != std::string::npos && part.method == Method::ultimate) applied.erase(n);
+    return applied;
 }
 
 std::string Assessment::verdict_text() const

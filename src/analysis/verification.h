@@ -244,6 +244,9 @@ struct Assessment {
     // MEd"), else VERIFICATA.
     std::string verdict_text() const;
 };
+// What one method of an assessment applied: its name and the materials
+// ("SLE-QP C25/30 B450C").
+std::string part_applied(const Assessment& assessment, const MethodPart& part);
 Assessment assess(const VerificationRequest& request, const StressResults& results, bool tension_steel = true);
 // A case judged by a plan, into `out` (its storage kept from case to case):
 // n as each method takes it, each method on its own moment, the whole.

@@ -75,6 +75,13 @@ void Dialogue::show_verification()
     const auto width = static_cast<std::size_t>(layout::verification_width);
     clear_field(layout::verification_row, layout::verification_col);
     std::string applied = assessment_.applied;
+    // Several methods (but NTC, the three): joined by + with SLE- dropped,
+    // "RARA+QP C25/30 B450C".
+    if (const std::size_t blank = applied.find(' '); applied.substr(0, blank).find('+') != std::string::npos) {
+        for (std::size_t at = applied.find("SLE-"); at != std::string::npos && at < applied.find(' '); at = applied.find("SLE-", at)) {
+            applied.erase(at, 4);
+        }
+    }
     // The method, the concrete and n say more than the steel's name where
     // all four do not fit.
     if (const std::size_t n_at = applied.find(" n="); applied.size() > width && n_at != std::string::npos) {

@@ -164,6 +164,12 @@ inline std::string case_remark(const CaseRecord& record, const Assessment* asses
         add(assessment->judgement->slab_note());
     }
     if (ultimate) add(stirrup_note(*assessment->judgement));
+    // Among several methods, the resistance's own.
+    if (assessment != nullptr && assessment->combined()) {
+        for (const MethodPart& p : assessment->parts) {
+            if (p.judgement && p.judgement->ultimate) add(stirrup_note(*p.judgement));
+        }
+    }
     return remark;
 }
 

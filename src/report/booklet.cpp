@@ -1,5 +1,7 @@
 #include "report/booklet.h"
 
+#include <limits>
+
 #include "format/blanks.h"
 #include "format/result_columns.h"
 #include "format/print_format.h"
@@ -187,7 +189,7 @@ void Booklet::add_to_summary(const SummaryEntry& e)
     bool two = false;
     for (const std::string& d : e.data) two = two || d.size() > static_cast<std::size_t>(summary::figure_width);
     for (const std::string& r : e.results) two = two || r.size() > static_cast<std::size_t>(summary::figure_width);
-    const float needed = summary::leading * (two ? 2.0f : 1.0f);
+    const float needed = summary::leading * ((two ? 2.0f : 1.0f) + (e.methods.empty() ? 0.0f : 1.0f));
     const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
     if (!summary_started_ || line_y_ + needed > bottom) {
         if (summary_started_) book_.add(summary_, 0);
@@ -222,6 +224,9 @@ void Booklet::add_to_summary(const SummaryEntry& e)
             summary_.text(slot_x(left, summary::columns + 2, text_size_), line_y_, Font::courier, text_size_, e.verdict);
         }
     }
+    if (!e.methods.empty()) {
+        summary_.text(slot_x(left, 1, text_size_), line_y_ + needed - summary::leading, Font::courier, text_size_, e.methods);
+    }
     line_y_ += needed;
 }
 
@@ -252,6 +257,14 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
             not_verified_ += j.verdict == Judgement::Verdict::not_verified || j.verdict == Judgement::Verdict::incomplete ? 1 : 0;
             shear_reinforced_ += j.verdict == Judgement::Verdict::shear_reinforcement ? 1 : 0;
             not_assessable_ += j.verdict == Judgement::Verdict::not_assessable ? 1 : 0;
+            if (assessment.combined()) {
+                entry.methods = assessment.applied + ":";
+                for (const MethodPart& part : assessment.parts) {
+                    const float u = part.judgement ? part.judgement->utilisation : std::numeric_limits<float>::quiet_NaN();
+                    entry.methods += (&part == &assessment.parts.front() ? " " : ", ") + std::string(method_name(part.method)) + " U="
+                                     + (is_valid(u) ? (u > 99.0f ? std::string(">99") : two_decimals(u)) : part.missing.empty() ? "n.d." : part.missing);
+                }
+            }
         }
         // One method and materials for every beam, or none shared.
         if (judged_ == 1) shared_applied_ = assessment.applied;

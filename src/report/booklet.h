@@ -29,6 +29,10 @@ struct SummaryEntry {
     std::string mark;  // after the identifier: "*" for a negative moment
     std::string utilisation;  // where a verification is asked
     std::string verdict;
+    // Where several methods are applied, on a line of its own under the
+    // beam's: what they are and each one's U ("NTC C25/30 B450C: SLE-RARA
+    // U=0.08, SLE-QP U=0.07, SLU U=0.93").
+    std::string methods;
 };
 
 SummaryEntry summary_entry(const CaseRecord& record, const StressResults& results, UnitSystem units = UnitSystem::kg);

@@ -43,6 +43,28 @@ private:
     int col_ = 1;
 };
 
+// "VERIFICA TA Rck250 FeB44k: U=0.33 ARMATURA A TAGLIO TAU=5.5": what was
+// applied, U, the verdict, then the resistances (SLU) or the shear stress
+// judged (TA), in the report's units.
+void verification_line(ReportWriter& out, const std::string& applied, const Judgement& j, const std::string& verdict, UnitSystem units,
+                       std::string_view lead = "VERIFICA ")
+{
+    out.text(std::string(lead) + applied + ": U=" + (is_valid(j.utilisation) ? two_decimals(j.utilisation) : "n.d.") + " " + verdict);
+    const bool si = units == UnitSystem::si;
+    if (j.ultimate) {
+        auto figure = [&](float value, Quantity q) {
+            return is_valid(value) ? fixed_decimals(in_system(value, q, units), si ? 2 : 1) : std::string("n.d.");
+        };
+        out.text(std::string(si ? " MRd(kNm)=" : " MRd=") + figure(j.ultimate->resistance, Quantity::moment)
+                 + (si ? " VRd(kN)=" : " VRd=") + figure(j.ultimate->shear_resistance, Quantity::force));
+    }
+    if (is_valid(j.tau_c1)) {
+        out.text(std::string(si ? " TAU(N/mm2)=" : " TAU=")
+                 + (is_valid(j.tau) ? fixed_decimals(in_system(j.tau, Quantity::stress, units), si ? 2 : 1) : "n.d."));
+    }
+    out.end_line();
+}
+
 }  // namespace
 
 std::array<std::string, 2> report_lines(const CaseRecord& record, const StressResults& results, UnitSystem units)
@@ -113,27 +135,23 @@ std::string build_report(const CaseRecord& record, const StressResults& results,
         out.end_line();
     }
     if (assessment != nullptr && assessment->asked) {
-        if (const auto& j = assessment->judgement) {
-            out.text("VERIFICA " + assessment->applied + ": U=" + (is_valid(j->utilisation) ? two_decimals(j->utilisation) : "n.d.")
-                     + " " + j->verdict_text());
-            if (j->ultimate) {
-                // The resistances after the verdict, in the report's units.
-                const bool si = units == UnitSystem::si;
-                auto figure = [&](float value, Quantity q) {
-                    return is_valid(value) ? fixed_decimals(in_system(value, q, units), si ? 2 : 1) : std::string("n.d.");
-                };
-                out.text(std::string(si ? " MRd(kNm)=" : " MRd=") + figure(j->ultimate->resistance, Quantity::moment)
-                         + (si ? " VRd(kN)=" : " VRd=") + figure(j->ultimate->shear_resistance, Quantity::force));
-            }
-            if (is_valid(j->tau_c1)) {
-                const bool si = units == UnitSystem::si;
-                out.text(std::string(si ? " TAU(N/mm2)=" : " TAU=")
-                         + (is_valid(j->tau) ? fixed_decimals(in_system(j->tau, Quantity::stress, units), si ? 2 : 1) : "n.d."));
-            }
-        } else {
+        if (!assessment->judgement) {
             out.text("VERIFICA NON APPLICATA: " + assessment->reason);
+            out.end_line();
+        } else if (!assessment->combined()) {
+            verification_line(out, assessment->applied, *assessment->judgement, assessment->judgement->verdict_text(), units);
+        } else {
+            // One line a method, then the whole verdict.
+            for (const MethodPart& part : assessment->parts) {
+                if (part.judgement) {
+                    verification_line(out, part_applied(*assessment, part), *part.judgement, part.judgement->verdict_text(), units);
+                } else {
+                    out.text("VERIFICA " + part_applied(*assessment, part) + ": " + part.missing);
+                    out.end_line();
+                }
+            }
+            verification_line(out, assessment->applied, *assessment->judgement, assessment->verdict_text(), units, "ESITO ");
         }
-        out.end_line();
     }
     out.code({condensed_off});
     out.end_line();

@@ -565,6 +565,7 @@ float draw_title_band(PdfPage& page, float left, float width, float y, const Cas
 std::string_view method_description(std::string_view applied)
 {
     if (applied.starts_with("TA ")) return "tensioni ammissibili, DM 14/02/1992";
+    if (applied.starts_with("SLU ")) return "NTC 2018, stato limite ultimo, flessione e taglio";
     if (applied.starts_with("SLE-RARA ")) return "NTC 2018, tensioni in esercizio, combinazione caratteristica (rara)";
     return "NTC 2018, tensioni in esercizio, combinazione quasi permanente";
 }
@@ -572,6 +573,43 @@ std::string_view method_description(std::string_view applied)
 // The VERIFICA block: what was applied, each judged figure with its limit
 // in kg/cm2 and N/mm2 and their ratio, and the verdict in bold; or why no
 // verification could be applied. Returns the baseline of its last line.
+float draw_method(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units, bool alone = true);
+
+// What several methods applied: each method's block on its own moment, in
+// the order TA, SLE-RARA, SLE-QP, SLU, then the whole verdict.
+float draw_combined(PdfPage& page, float left, float y, const Assessment& a, UnitSystem units)
+{
+    const PageLayout::Table& t = L.tables;
+    page.text(left, y, Font::helvetica, t.text_size, a.applied + ": NTC 2018, piu' verifiche della stessa sezione");
+    for (const MethodPart& part : a.parts) {
+        y += t.leading * 1.5f;
+        const std::string applied = part_applied(a, part);
+        if (!part.judgement) {
+            page.text(left, y, Font::helvetica, t.text_size, applied + ": " + part.missing);
+            continue;
+        }
+        Assessment own;
+        own.asked = true;
+        own.applied = applied;
+        own.judgement = part.judgement;
+        own.parts = {part};
+        y = draw_method(page, left, y, part.stresses, own, units, false);
+        // The moment it judged, and where that is Mf for want of its own.
+        if (part.method == Method::characteristic || part.method == Method::quasi_permanent) {
+            y += t.leading;
+            const std::string moment = fixed_decimals(moment_shown(part.moment, units), 2) + (units == UnitSystem::si ? " kNm" : " kgm");
+            const std::string_view own_column = part.method == Method::characteristic ? "Mrara" : "Mqp";
+            page.text(left, y, Font::helvetica, t.text_size,
+                      std::string(method_name(part.method)) + (part.on_mf ? " su Mf = " : " su " + std::string(own_column) + " = ") + moment);
+        }
+    }
+    y += t.leading * 1.5f;
+    const Judgement& j = *a.judgement;
+    const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
+    page.text(left, y, Font::helvetica_bold, t.text_size, "ESITO: " + a.verdict_text() + utilisation);
+    return y;
+}
+
 float draw_verification(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units)
 {
     const PageLayout::Table& t = L.tables;
@@ -581,6 +619,18 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         page.text(left, y, Font::helvetica, t.text_size, a.reason);
         return y;
     }
+    if (a.combined()) return draw_combined(page, left, y, a, units);
+    // One method: the stresses it judged, which are Mf's but for a row's
+    // own moment of its combination.
+    return draw_method(page, left, y, a.parts.empty() ? s : a.parts.front().stresses, a, units);
+}
+
+// One method's block, under the heading: what it applied, each judged
+// figure with its limit and ratio, the verdict in bold. Returns the
+// baseline of its last line.
+float draw_method(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units, bool alone)
+{
+    const PageLayout::Table& t = L.tables;
     const Judgement& j = *a.judgement;
     if (j.ultimate) {
         // The section's resistance: its own lines, the first where the
@@ -655,8 +705,8 @@ float draw_verification(PdfPage& page, float left, float y, const StressResults&
         page.text(left, y, Font::helvetica, t.text_size, "limite di SIGMA cls " + j.slab_note());
     }
     // A service check judges stresses alone: what it leaves is said, so
-    // that VERIFICATA is not read for more.
-    if (a.applied.starts_with("SLE-")) {
+    // that VERIFICATA is not read for more (among other methods, they say it).
+    if (alone && a.applied.starts_with("SLE-")) {
         y += t.leading;
         page.text(left, y, Font::helvetica, t.text_size, "solo tensioni di esercizio: taglio e SLU non verificati");
     }

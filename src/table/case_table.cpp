@@ -481,7 +481,7 @@ bool read_design_actions(const Columns& columns, CellText&& cell_text, DecimalMa
             return false;
         }
         const Unit* unit = columns.design_unit(k);
-        const double factor = (unit != nullptr ? unit->factor : 1.0) * (k == design_column::moment ? kgcm_per_kgm : 1.0);
+        const double factor = (unit != nullptr ? unit->factor : 1.0) * (design_quantities[k] == Quantity::moment ? kgcm_per_kgm : 1.0);
         read[k] = factor == 1.0 ? r.value : static_cast<float>(read_cell_double(text, mark).value_or(r.value) * factor);
     }
     const auto& area = read[design_column::stirrup_area];
