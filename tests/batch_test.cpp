@@ -1589,3 +1589,23 @@ TEST_F(BatchTest, TheBookletOfSeveralMethodsHasABlockAMethodAndCountsBeams)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// The README's example of every NTC check in one row, as it quotes it.
+TEST_F(BatchTest, TheReadmesOneRowABeamExampleGivesWhatItQuotes)
+{
+    const Outcome r = run({"--batch", TBEAM_SOURCE_DIR "/doc/examples/travi-ntc.csv", "--verifica", "NTC", "--cls", "C25/30", "--acciaio",
+                           "B450C", "--unita", "SI"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(r.out, "\r\n");
+    ASSERT_GE(rows.size(), 3u) << r.out;
+    EXPECT_NE(rows[1].find(";NTC C25/30 B450C;6,796439;-71,675804;261,3028;15;360;0,7258411;4,5309596;11,25;0,40275198;161,93437;"
+                           "3,6272829;;159,27066;237,41379;2,5;159,27066;0,9263012;0,9263012;VERIFICATA;"),
+              std::string::npos)
+        << rows[1];
+}
+
+}  // namespace
+}  // namespace tbeam

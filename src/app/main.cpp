@@ -59,6 +59,8 @@ constexpr const char* help_body =
     "                 i valori: limiti o resistenze, utilizzo ed esito (man tbeam,\n"
     "                 METODO); le colonne VERIFICA, CLS, ACCIAIO di una riga\n"
     "                 vincono; SLU giudica MEd [kNm], VEd [kN], Asw e s della riga.\n"
+    "                 Piu' metodi uniti da + (NTC: SLU+SLE-RARA+SLE-QP), ciascuno\n"
+    "                 sul suo momento: Mrara, Mqp [kNm], altrimenti Mf.\n"
     "Uscita: 0 ogni riga controllata e ogni caso salvato, 1 righe rifiutate, un\n"
     "caso non salvato o errori di file, 2 uso errato.\n";
 
