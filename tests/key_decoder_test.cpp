@@ -215,3 +215,32 @@ TEST(KeyDecoder, ExpiryEndsWhatWasBegun)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// A key string led by a C1 byte (ti928-8's End, "\x9f1\x9c") is one key in
+// a UTF-8 locale, and a C1 byte that continues a character (É, C3 89) is
+// still part of it; one led by a printable character (hz1500's "~^L") is
+// one key, and that character alone, or before what continues no string,
+// is typed; DEL as the Delete key does nothing.
+TEST(KeyDecoder, KeyStringsLedByAC1ByteOrAPrintableCharacterAndDelAsDelete)
+{
+    const std::vector<KnownKey> known{
+        {"\x9f" "1\x9c", {KeyKind::other, 0}},
+        {"\x89" "A", {KeyKind::other, 0}},
+        {"~\x0c", {KeyKind::other, 0}},
+        {"\x7f", {KeyKind::other, 0}},
+    };
+    auto keys = [&](std::string_view bytes) { return spelled_with(known, bytes); };
+    EXPECT_EQ(keys("1\x9f" "1\x9c" "2"), "1<other>2");
+    EXPECT_EQ(keys("\xc3\x89" "A"), "E'A") << "a continuation byte is no key string's start";
+    EXPECT_EQ(keys("1~\x0c" "2"), "1<other>2");
+    EXPECT_EQ(keys("1~2"), "1~2");
+    EXPECT_EQ(keys("1~"), "1~") << "expired";
+    EXPECT_EQ(keys("1\x7f" "2"), "1<other>2");
+    EXPECT_EQ(spelled_with({}, "1\x7f" "2"), "1<bs>2") << "elsewhere DEL is Backspace";
+}
+
+}  // namespace
+}  // namespace tbeam

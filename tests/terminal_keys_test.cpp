@@ -136,3 +136,46 @@ TEST(TerminalKeys, AStringOfAnEditingKeyNeverTypesADigit)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// Where Backspace sends ^H and Delete DEL, DEL is the Delete key, unless
+// the tty erases with DEL.
+TEST(TerminalKeys, DelIsDeleteOnlyWhereBackspaceIsCtrlH)
+{
+    struct Case {
+        std::string_view backspace, delete_key;
+        unsigned char erase;
+        bool del_is_delete;
+    };
+    for (const Case& c : {Case{"\x08", "\x7f", 0x08, true}, Case{"\x08", "\x7f", 0x7f, false}, Case{"\x7f", "\x1b[3~", 0x7f, false},
+                          Case{"\x08", "\x1b[3~", 0x08, false}, Case{"\x7f", "\x7f", 0x08, false}}) {
+        EXPECT_EQ(del_is_delete(c.backspace, c.delete_key, c.erase), c.del_is_delete)
+            << ::testing::PrintToString(std::string(c.backspace)) << " " << ::testing::PrintToString(std::string(c.delete_key));
+    }
+    int error = 0;
+    ASSERT_EQ(setupterm("vt420pc", fileno(stdout), &error), OK);
+    EXPECT_TRUE(del_is_delete(0x08));
+    EXPECT_FALSE(del_is_delete(0x7f));
+    del_curterm(cur_term);
+    ASSERT_EQ(setupterm("xterm", fileno(stdout), &error), OK);
+    EXPECT_FALSE(del_is_delete(0x08)) << "xterm's Backspace is DEL";
+    del_curterm(cur_term);
+}
+
+// ti928-8's End sends "\x9f1\x9c", a C1 byte first: learned, and one key.
+TEST(TerminalKeys, StringsLedByAC1ByteAreLearned)
+{
+    int error = 0;
+    ASSERT_EQ(setupterm("ti928-8", fileno(stdout), &error), OK);
+    const std::vector<KnownKey> keys = terminal_key_strings();
+    del_curterm(cur_term);
+    bool found = false;
+    for (const KnownKey& k : keys) found = found || k.bytes == "\x9f" "1\x9c";
+    EXPECT_TRUE(found);
+    EXPECT_EQ(typed(KeyDecoder(Charset::utf8, keys), "1\x9f" "1\x9c" "2"), "12");
+}
+
+}  // namespace
+}  // namespace tbeam

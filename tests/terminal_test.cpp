@@ -288,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Terminal, FunctionKeyInANumber,
                                            // descriptions are read: no emulator here draws them).
                                            FunctionKeyCase{"AnsiSysF1", "ansi.sys", std::string("\0;", 2)},
                                            // The interrupt character inside a key string.
-                                           FunctionKeyCase{"MicrosoftF25", "ms-vt100+", "\x1b\x03\x1b" "1"}),
+                                           FunctionKeyCase{"MicrosoftF25", "ms-vt100+", "\x1b\x03\x1b" "1"},
+                                           // Led by a C1 byte in a UTF-8 locale.
+                                           FunctionKeyCase{"Ti928End", "ti928-8", "\x9f" "1\x9c"}),
                          [](const auto& info) { return info.param.name; });
 
 // GNU screen inside tmux leaves the keypad in application mode: its keys
@@ -364,9 +366,18 @@ TEST_P(TerminalSignal, RestoresTheTerminalThenDiesOfTheSignal)
         term.type(GetParam().typed);
     }
     const int status = term.wait_exit();
+    expect_restored(term);
+    // A sanitizer's own handler of a fault runs after the terminal is back,
+    // and ends the process its own way with its report.
+    const bool sanitizer_handles = TBEAM_SANITIZED && (GetParam().signo == SIGSEGV || GetParam().signo == SIGBUS);
+    if (sanitizer_handles) {
+        const std::size_t report = term.output().find("AddressSanitizer");
+        ASSERT_NE(report, std::string::npos) << "the sanitizer's report";
+        EXPECT_LT(term.output().rfind("\x1b[?1049l", report), report) << "after the terminal is restored";
+        return;
+    }
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam().signo);
-    expect_restored(term);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
@@ -493,6 +504,95 @@ TEST(Terminal, AContinueAfterAnyStopPutsBackTheModesAndTheScreen)
     ASSERT_TRUE(term.wait_for_text(7, "(h)   = 20"));
     term.type_lines({"13"});
     EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// A hundred stops sent from outside to a program that leads its session
+// (nothing could resume it: each rings the bell), then a continue and an
+// end: the terminal as found, the program ended by the signal.
+TEST(Terminal, StopsFromOutsideLeaveTheTerminalAsFound)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    for (int i = 0; i < 100; ++i) term.send_signal(SIGTSTP);
+    term.settle();
+    term.send_signal(SIGCONT);
+    term.settle(std::chrono::milliseconds(50));
+    term.send_signal(SIGTERM);
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    expect_restored(term);
+}
+
+// Stops among resizes: acted on outside any handler, so nothing is freed
+// twice (the sanitizer build would report it and end otherwise).
+TEST(Terminal, StopsAmongResizesCorruptNothing)
+{
+    PtySession term(TBEAM_BINARY, 25, 80);
+    type_typical_case(term);
+    for (int i = 0; i < 30; ++i) {
+        term.resize(i % 2 == 0 ? 30 : 25, i % 2 == 0 ? 100 : 80);
+        term.send_signal(SIGTSTP);
+    }
+    term.settle();
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.type_lines({"13"});
+    EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_EQ(term.output().find("Sanitizer"), std::string::npos);
+}
+
+// Under a shell's job control, Ctrl-Z stops the whole job: a program run
+// by sh -c stops with its shell, and the user's shell comes back.
+TEST(Terminal, CtrlZUnderShCStopsTheWholeJob)
+{
+    PtySession term("/bin/bash", 25, 80, {"PS1=$ "}, {"--norc", "--noprofile", "-i"});
+    ASSERT_TRUE(term.wait_for_text(1, "$"));
+    term.type_lines({"sh -c '" TBEAM_BINARY "; echo ended'"});
+    type_typical_case(term);
+    term.type("\x1a");
+    ASSERT_TRUE(term.wait_until([&] {
+        for (int r = 1; r <= 25; ++r) {
+            if (term.row(r).find("Stopped") != std::string::npos) return true;
+        }
+        return false;
+    }));
+    EXPECT_FALSE(term.alternate_screen());
+    term.type_lines({"fg"});
+    ASSERT_TRUE(term.wait_until([&] { return term.alternate_screen(); }));
+    ASSERT_TRUE(term.wait_for_text(19, "SIGMA Af  =  612"));
+    term.type_lines({"13"});
+    ASSERT_TRUE(term.wait_until([&] {
+        for (int r = 1; r <= 25; ++r) {
+            if (term.row(r).find("ended") != std::string::npos) return true;
+        }
+        return false;
+    }));
+}
+
+// A hangup the parent ignores (nohup) stays ignored: the program goes on.
+TEST(Terminal, ASignalIgnoredAtStartStaysIgnored)
+{
+    PtySession term("/bin/sh", 25, 80, {}, {"-c", "trap '' HUP; exec " TBEAM_BINARY});
+    type_typical_case(term);
+    term.send_signal(SIGHUP);
+    term.settle();
+    term.type_lines({"1", "20"});
+    ASSERT_TRUE(term.wait_for_text(7, "(h)   = 20"));
+    term.type_lines({"13"});
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// Where Backspace sends ^H (vt420pc) and the tty erases with ^H, the
+// Delete key's DEL erases nothing: 12 stays 12.
+TEST(Terminal, DelIsTheDeleteKeyWhereBackspaceIsCtrlH)
+{
+    PtySession term("/bin/sh", 25, 80, {"TERM=vt420pc"}, {"-c", "stty erase '^H'; exec " TBEAM_BINARY});
+    term.type_lines({"T1", "300", "900"});
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 7 && term.cursor_col() == 36; }));
+    term.type("12\x7f\r");
+    ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 9; }));
+    term.settle();
+    EXPECT_EQ(term.row(7).substr(0, 40), "1.  ALTEZZA UTILE          (h)   = 12   ");
 }
 
 }  // namespace

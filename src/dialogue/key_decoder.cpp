@@ -17,6 +17,7 @@ Key character(char ch) { return {KeyKind::character, ch}; }
 constexpr Key ignored{KeyKind::other, 0};
 
 bool parameter(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
+bool printable(char c) { return c >= 0x20 && c <= 0x7e; }
 bool intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2f; }
 bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7e; }
 
@@ -150,6 +151,15 @@ void KeyDecoder::expire(std::vector<Key>& out)
         // ignored whole.
         const auto first = static_cast<unsigned char>(pending_[0]);
         const bool lone_control = pending_.size() == 1 && first != esc && first < 0x20;
+        if (printable(pending_[0])) {
+            // A printable character a key string begins with, alone: typed.
+            const std::string rest = pending_.substr(1);
+            pending_.clear();
+            out.push_back(character(static_cast<char>(first)));
+            feed(rest, out);
+            expire(out);
+            return;
+        }
         pending_.clear();
         if (lone_control) {
             start_alone(first, out);
@@ -215,6 +225,15 @@ void KeyDecoder::resolve(std::vector<Key>& out)
         feed(rest, out);
         return;
     }
+    // A printable character that began no key string after all: typed, and
+    // what followed it read anew.
+    if (printable(pending_[0])) {
+        const std::string rest = pending_.substr(1);
+        out.push_back(character(pending_[0]));
+        pending_.clear();
+        feed(rest, out);
+        return;
+    }
     // Not a sequence: what came so far is ignored, and the byte that broke
     // it (a control key, say) is read on its own.
     const auto breaker = static_cast<unsigned char>(pending_.back());
@@ -225,7 +244,7 @@ void KeyDecoder::resolve(std::vector<Key>& out)
 
 void KeyDecoder::start(unsigned char b, std::vector<Key>& out)
 {
-    if (b >= 0x20 && b <= 0x7e) {
+    if (b >= 0x20 && b <= 0x7e && !known_longer(std::string_view(reinterpret_cast<const char*>(&b), 1))) {
         out.push_back(character(static_cast<char>(b)));
         return;
     }

@@ -12,7 +12,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <poll.h>
@@ -141,6 +143,8 @@ public:
     ~SignalCharactersRead() { set(true); }
     SignalCharactersRead(const SignalCharactersRead&) = delete;
     SignalCharactersRead& operator=(const SignalCharactersRead&) = delete;
+    // After a stop, whose shell put its own modes back.
+    void again() { set(false); }
 
 private:
     static void set(bool signals)
@@ -154,16 +158,63 @@ private:
     }
 };
 
-// Whether the shell can stop the program and give it back: not when the
-// program leads its own session (ssh -t, xterm -e, setsid), where Ctrl-Z
-// would stop it for good.
-bool job_control() { return getsid(0) != getpgrp(); }
+
+// The parent of process `pid`, from /proc; 0 where it cannot be read.
+pid_t parent_of(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr) return 0;
+    // The name may hold blanks and parentheses: the fields after its last ')'.
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) return 0;
+    const char* after = std::strrchr(line, ')');
+    int parent = 0;
+    char state = 0;
+    if (after == nullptr || std::sscanf(after + 1, " %c %d", &state, &parent) != 2) return 0;
+    return static_cast<pid_t>(parent);
+}
+
+// Whether our process group is orphaned: no process in the session outside
+// the group is the parent of one in it, so the kernel discards a stop. Our
+// own ancestors in the group (sh -c, make) are walked up to the first that
+// is not.
+bool group_orphaned()
+{
+    pid_t p = getppid();
+    for (int depth = 0; p > 1 && getpgid(p) == getpgrp() && depth < 64; ++depth) p = parent_of(p);
+    return p <= 1 || getsid(p) != getsid(0);
+}
+
+// Whether a shell can stop the program and give it back: not when the
+// program leads its own session (ssh -t, xterm -e, setsid), nor when its
+// process group is orphaned, nor when SIGTSTP was ignored at start.
+bool job_control()
+{
+    return terminal_signals::can_be_given_back(getsid(0) == getpgrp(), group_orphaned(), terminal_signals::stops_are_ignored());
+}
 
 }  // namespace
 
+// The terminal given back as it was found, the whole job stopped; once
+// continued, the program's modes and its picture again.
+void CursesTerminal::suspend()
+{
+    endwin();
+    terminal_signals::stop_job();
+    reset_prog_mode();
+    shown_valid_ = false;
+    too_small_shown_ = false;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+}
+
 void CursesTerminal::wait_for_keys()
 {
-    const SignalCharactersRead signal_characters;
+    SignalCharactersRead signal_characters;
     std::vector<Key> keys;
     for (;;) {
         terminal_signals::throw_if_pending();
@@ -182,7 +233,19 @@ void CursesTerminal::wait_for_keys()
         }
         if (fds[1].revents) terminal_signals::drain_wake();
         terminal_signals::throw_if_pending();
-        const bool resized = follow_window_size();
+        // A stop from outside, or one that came while curses was busy: acted
+        // on here, out of any handler.
+        bool stopped = false;
+        if (terminal_signals::take_stop()) {
+            if (job_control()) {
+                suspend();
+                signal_characters.again();
+                stopped = true;
+            } else {
+                beep();
+            }
+        }
+        const bool resized = follow_window_size() || stopped;
 
         // curses may hold bytes of its own (the rest of a burst): read
         // everything there is without waiting. The keypad is off, so each
@@ -252,6 +315,8 @@ std::optional<std::string> CursesTerminal::open()
         const cc_t c = found_modes_.c_cc[index];
         if (c != _POSIX_VDISABLE) keys.push_back({std::string(1, static_cast<char>(c)), {kind, 0}});
     }
+    // Where Backspace sends ^H, DEL is the Delete key, which does nothing.
+    if (del_is_delete(found_modes_.c_cc[VERASE])) keys.push_back({"\x7f", {KeyKind::other, 0}});
     decoder_ = KeyDecoder(keyboard_charset(), std::move(keys));
     terminal_signals::arm_crash_restore(found_modes_, crash_restore_bytes());
     std::atexit(close);
@@ -309,10 +374,9 @@ Key CursesTerminal::read_key(const Screen& screen)
         if (key.kind == KeyKind::interrupt) throw Interrupted{SIGINT};
         if (key.kind == KeyKind::quit) throw Interrupted{SIGQUIT};
         if (key.kind == KeyKind::suspend) {
+            // The whole job, as the terminal's own Ctrl-Z would stop it.
             if (job_control()) {
-                // curses's own handler gives the terminal back, stops, and
-                // draws the screen again when continued.
-                raise(SIGTSTP);
+                suspend();
             } else {
                 beep();
             }

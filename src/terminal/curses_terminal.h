@@ -45,6 +45,7 @@ public:
 private:
     void release();
     bool follow_window_size();
+    void suspend();
     void take(const std::vector<Key>& keys);
     void draw(const Screen& screen);
     void wait_for_keys();

@@ -36,7 +36,9 @@ bool begins_a_sequence(std::string_view s)
 {
     if (s.size() < 2) return false;
     const auto first = static_cast<unsigned char>(s[0]);
-    if (first == 0x1b || first == 0x9b || first == 0x8f) return true;
+    // ESC, a C1 control (which never begins a UTF-8 character), or a
+    // printable character the key string's rest follows.
+    if (first == 0x1b || (first >= 0x80 && first <= 0x9f) || (first >= 0x20 && first <= 0x7e)) return true;
     constexpr std::string_view dialogue_keys = "\r\n\x08\x04\x0c";
     return first < 0x20 && dialogue_keys.find(static_cast<char>(first)) == std::string_view::npos;
 }
@@ -88,6 +90,19 @@ std::vector<KnownKey> terminal_key_strings()
     keys.erase(std::unique(keys.begin(), keys.end(), [](const KnownKey& a, const KnownKey& b) { return a.bytes == b.bytes; }),
                keys.end());
     return keys;
+}
+
+bool del_is_delete(std::string_view backspace, std::string_view delete_key, unsigned char erase)
+{
+    return backspace == "\x08" && delete_key == "\x7f" && erase != 0x7f;
+}
+
+bool del_is_delete(unsigned char erase)
+{
+    auto text = [](const char* value) {
+        return value != nullptr && value != reinterpret_cast<const char*>(-1) ? std::string_view(value) : std::string_view();
+    };
+    return cur_term != nullptr && del_is_delete(text(key_backspace), text(key_dc), erase);
 }
 
 Charset keyboard_charset()

@@ -18,7 +18,9 @@ struct Interrupted {
 
 namespace terminal_signals {
 
-// Before curses starts, so that it leaves these signals to us.
+// Before curses starts, so that it leaves these signals to us. A signal
+// ignored at start stays ignored. A crash's handler chains to the one it
+// replaces once the terminal is restored.
 void install();
 
 // What a crash restores: the terminal modes found at start, and the bytes
@@ -40,6 +42,26 @@ bool take_window_change();
 // (SIGSTOP, SIGTTIN, SIGTTOU then fg: the shell's own modes may be on the
 // terminal meanwhile).
 bool take_continue();
+
+// Whether a stop (SIGTSTP, SIGTTIN, SIGTTOU) has arrived since the last
+// call: the caller gives the terminal back, then stop_job().
+bool take_stop();
+// Stops the program's whole process group with SIGTSTP's default action;
+// returns once continued, our handler back.
+void stop_job();
+// Whether SIGTSTP was ignored by whoever started the program: Ctrl-Z then
+// stops nothing.
+bool stops_are_ignored();
+// Whether SIGTSTP's handler is still ours (curses did not replace it).
+bool stop_handler_installed();
+// Whether a stop can be given back to the user: not where the program
+// leads its session (nothing there resumes it), nor where its process
+// group is orphaned (the kernel discards the stop), nor where SIGTSTP was
+// ignored at start. Where not, Ctrl-Z rings the bell.
+constexpr bool can_be_given_back(bool leads_session, bool orphaned, bool stops_ignored)
+{
+    return !leads_session && !orphaned && !stops_ignored;
+}
 
 // Readable whenever a signal has arrived; drain it before waiting again.
 int wake_fd();
