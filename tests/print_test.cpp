@@ -731,5 +731,24 @@ TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
     EXPECT_TRUE(s.term.modes().c_lflag & ECHO);
 }
 
+// Ctrl-C typed while a print waits on the server: the terminal's signal
+// characters are signals again once the key wait is over, so it ends the
+// program at once.
+TEST(Printing, CtrlCTypedDuringAWaitForTheServerEndsTheProgram)
+{
+    PrintSession s(server_env("full"));
+    const pid_t cupsd = server_pid();
+    ASSERT_GT(cupsd, 0);
+    kill(cupsd, SIGSTOP);
+    s.term.type_lines({"11", "Solaio 2"});
+    std::this_thread::sleep_for(500ms);
+    s.term.type("\x03");
+    const int status = s.term.wait_exit(3s);
+    kill(cupsd, SIGCONT);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_FALSE(s.term.alternate_screen());
+}
+
 }  // namespace
 }  // namespace tbeam
