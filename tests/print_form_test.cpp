@@ -35,3 +35,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// A title of 300 bytes is cut to 255, never inside a character.
+TEST(JobName, IsCutToWhatAServerKeepsOnACharacterBoundary)
+{
+    EXPECT_EQ(cups::job_name("Solaio 2"), "Solaio 2");
+    const std::string ascii(300, 'a');
+    EXPECT_EQ(cups::job_name(ascii), std::string(255, 'a'));
+    // 254 bytes, then a two-byte letter across the 255th: cut before it.
+    const std::string accented = std::string(254, 'a') + "\xc3\xa0" + std::string(40, 'b');
+    EXPECT_EQ(cups::job_name(accented), std::string(254, 'a'));
+    const std::string euro = std::string(252, 'a') + "\xe2\x82\xac" + "bbb";  // the euro sign ends at 255
+    EXPECT_EQ(cups::job_name(euro), std::string(252, 'a') + "\xe2\x82\xac");
+}
+
+// The user's and the queue's options go with a page, but for those that
+// would draw it off its scale and those that describe the printer.
+TEST(JobOptions, PassAllButWhatChangesTheScale)
+{
+    for (const char* kept : {"copies", "media", "sides", "print-quality", "job-hold-until", "ColorModel"}) {
+        EXPECT_TRUE(cups::passes_to_the_job(kept)) << kept;
+    }
+    for (const char* dropped : {"number-up", "page-ranges", "fit-to-page", "print-scaling", "scaling", "natural-scaling", "ppi",
+                                "printer-state", "printer-uri-supported", "device-uri", "marker-levels"}) {
+        EXPECT_FALSE(cups::passes_to_the_job(dropped)) << dropped;
+    }
+}
+
+}  // namespace
+}  // namespace tbeam

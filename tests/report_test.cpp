@@ -109,6 +109,19 @@ TEST(Report, EveryPrintedPageHasTheTitle)
     }
 }
 
+// While the printer has the job, row 23 says a print is under way.
+TEST(Report, APrintUnderWayIsSaid)
+{
+    Session run;
+    run.keys.lines({"11", "Solaio 2"});
+    run.dialogue.run();
+    bool said = false;
+    for (const Screen& shown : run.keys.shown()) said = said || shown.row_text(23).starts_with("STAMPA IN CORSO...");
+    EXPECT_TRUE(said);
+    ASSERT_EQ(run.printer.jobs.size(), 1u);
+    EXPECT_FALSE(run.keys.last_seen().row_text(23).starts_with("STAMPA IN CORSO")) << "the prompt back after it";
+}
+
 // Without a title the job is called by the program and the beam.
 TEST(Report, AJobWithoutATitleIsNamedByTheBeam)
 {

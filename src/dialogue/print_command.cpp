@@ -30,6 +30,10 @@ void Dialogue::print_report()
     job.page = [record = record_, results = results_, heading = page_heading_, assessment = assessment_, units = units_](Paper paper) {
         return build_page(record, results, heading, paper, &assessment, units);
     };
+    // A print may wait on its server for seconds: said while it does.
+    clear_prompt();
+    screen_.write("STAMPA IN CORSO...");
+    terminal_.show(screen_);
     if (printer_.print(job)) {
         title_pending_ = false;
     } else {

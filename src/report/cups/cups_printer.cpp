@@ -190,15 +190,30 @@ bool CupsPrinter::print(const PrintJob& job)
         if (driver) options.add("PageSize", cups::page_size_name(paper));
         options.add_if_supported(http.get(), dest.get(), info.get(), "print-scaling", "none");
         options.add_if_supported(http.get(), dest.get(), info.get(), "fit-to-page", "false");
+        // A queue whose default puts two pages a sheet would print the
+        // drawing at 0.707 of its scale.
+        options.add_if_supported(http.get(), dest.get(), info.get(), "number-up", "1");
+        ipp_attribute_t* up = c.cupsFindDestDefault(http.get(), dest.get(), info.get(), "number-up");
+        const int number_up = up != nullptr ? c.ippGetInteger(up, 0) : 1;
+        if (number_up != 1 && !c.cupsCheckDestSupported(http.get(), dest.get(), info.get(), "number-up", "1")) return false;
+    }
+    // The user's and the destination's own options (copies, say) go with
+    // the job, but for what would change the drawing's scale.
+    for (int i = 0; i < dest->num_options; ++i) {
+        const cups_option_t& o = dest->options[i];
+        if (!cups::passes_to_the_job(o.name) || c.cupsGetOption(o.name, options.count(), options.options()) != nullptr) continue;
+        options.add(o.name, o.value);
     }
 
+    const std::string name = cups::job_name(job.name);
     int id = 0;
-    if (c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, job.name.c_str(), options.count(), options.options())
-            > IPP_STATUS_OK_EVENTS_COMPLETE
-        || id == 0) {
+    const ipp_status_t created = c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, name.c_str(), options.count(), options.options());
+    if (created > IPP_STATUS_OK_EVENTS_COMPLETE || id == 0) {
+        // A job made but refused its status is no job to leave held.
+        if (id != 0) cups::cancel(c, dest->name, id);
         return false;
     }
-    if (c.cupsStartDocument(http.get(), dest->name, id, job.name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
+    if (c.cupsStartDocument(http.get(), dest->name, id, name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
         const bool sent = c.cupsWriteRequestData(http.get(), document.data(), document.size()) == HTTP_STATUS_CONTINUE;
         // A refused document shows only here: the job would stay held.
         if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) {

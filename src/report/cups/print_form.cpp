@@ -247,4 +247,24 @@ Paper destination_paper(const Library& c, http_t* http, cups_dest_t* dest, cups_
     return Paper::a4;
 }
 
+std::string job_name(std::string_view title)
+{
+    if (title.size() <= job_name_bytes) return std::string(title);
+    std::size_t end = job_name_bytes;
+    // Back to the first byte of the character the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xc0) == 0x80) --end;
+    return std::string(title.substr(0, end));
+}
+
+bool passes_to_the_job(std::string_view option)
+{
+    for (const std::string_view scale : {"number-up", "page-ranges", "fit-to-page", "print-scaling", "scaling", "natural-scaling", "ppi"}) {
+        if (option == scale) return false;
+    }
+    for (const std::string_view printer : {"printer-", "marker-"}) {
+        if (option.starts_with(printer)) return false;
+    }
+    return option != "device-uri";
+}
+
 }  // namespace tbeam::cups

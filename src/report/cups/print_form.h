@@ -53,6 +53,19 @@ struct Decision {
 // within the one deadline.
 Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait);
 
+// A job's name as a print server keeps it: at most 255 bytes (IPP's
+// name), cut where a UTF-8 character ends; a longer one the server would
+// drop for "Untitled".
+inline constexpr std::size_t job_name_bytes = 255;
+std::string job_name(std::string_view title);
+
+// Whether a destination's option (the user's lpoptions, the queue's own)
+// goes with a page's job: every one but what would draw the page off its
+// stated scale (number-up, page-ranges, fit-to-page, print-scaling,
+// scaling, natural-scaling, ppi) and what describes the printer rather
+// than the job (printer-*, device-uri, marker-*).
+bool passes_to_the_job(std::string_view option);
+
 // The IPP and PPD names of a page's paper, for the job.
 const char* media_name(Paper paper);
 const char* page_size_name(Paper paper);
