@@ -67,3 +67,37 @@ TEST(JobOptions, PassAllButWhatChangesTheScale)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// The watch's every decision: what the job's state, its queue's reach and
+// the time left make of it.
+TEST(WatchStep, FollowsTheJobAndItsQueue)
+{
+    using cups::WatchStep;
+    struct Case {
+        int state;
+        bool cannot_reach, time_up;
+        WatchStep step;
+    };
+    const Case cases[] = {
+        {IPP_JSTATE_COMPLETED, false, false, WatchStep::done},    {IPP_JSTATE_COMPLETED, true, true, WatchStep::done},
+        {IPP_JSTATE_PROCESSING, false, false, WatchStep::wait},   {IPP_JSTATE_PROCESSING, true, false, WatchStep::wait},
+        {IPP_JSTATE_PROCESSING, false, true, WatchStep::still_printing},
+        {IPP_JSTATE_PENDING, false, false, WatchStep::wait},      {IPP_JSTATE_PENDING, false, true, WatchStep::still_printing},
+        {IPP_JSTATE_PENDING, true, false, WatchStep::cancel},     {IPP_JSTATE_PENDING, true, true, WatchStep::cancel},
+        {IPP_JSTATE_HELD, false, false, WatchStep::cancel},       {IPP_JSTATE_STOPPED, false, false, WatchStep::cancel},
+        {IPP_JSTATE_CANCELED, false, false, WatchStep::cancel},   {IPP_JSTATE_ABORTED, false, true, WatchStep::cancel},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cups::watch_step(c.state, c.cannot_reach, c.time_up), c.step) << c.state << " " << c.cannot_reach << " " << c.time_up;
+    }
+    for (const char* stuck : {"connecting-to-device", "offline-report", "timed-out-error", "paused", "shutdown-warning"}) {
+        EXPECT_TRUE(cups::cannot_reach(stuck)) << stuck;
+    }
+    for (const char* fine : {"none", "media-low-warning", "toner-low-report", "other"}) EXPECT_FALSE(cups::cannot_reach(fine)) << fine;
+}
+
+}  // namespace
+}  // namespace tbeam

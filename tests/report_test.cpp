@@ -122,6 +122,19 @@ TEST(Report, APrintUnderWayIsSaid)
     EXPECT_FALSE(run.keys.last_seen().row_text(23).starts_with("STAMPA IN CORSO")) << "the prompt back after it";
 }
 
+// A job taken that the printer has more to say of (still printing when
+// its watch ended): said on the prompt line, the case printed.
+TEST(Report, WhatThePrinterSaysOfATakenJobIsShown)
+{
+    Session run;
+    run.printer.notice_text = " *** LAVORO 12 ANCORA IN STAMPA SU matrix";
+    run.keys.lines({"11", "Solaio 2"});
+    run.dialogue.run();
+    ASSERT_EQ(run.keys.pauses().size(), 1u);
+    EXPECT_EQ(run.keys.pauses()[0].first, " *** LAVORO 12 ANCORA IN STAMPA SU matrix" + std::string(39, ' '));
+    EXPECT_EQ(run.printer.jobs.size(), 1u);
+}
+
 // Without a title the job is called by the program and the beam.
 TEST(Report, AJobWithoutATitleIsNamedByTheBeam)
 {

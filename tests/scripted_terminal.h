@@ -138,6 +138,8 @@ public:
         pages.push_back(job.page ? job.page(Paper::a4) : std::string());
         return true;
     }
+    std::string notice() const override { return notice_text; }
+    std::string notice_text;  // what a taken job has to say
     int refusals = 0;  // how many jobs to refuse before taking any
     std::vector<std::pair<std::string, std::string>> jobs;
     std::vector<std::string> pages;  // each job's page, on A4

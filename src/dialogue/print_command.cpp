@@ -36,6 +36,7 @@ void Dialogue::print_report()
     terminal_.show(screen_);
     if (printer_.print(job)) {
         title_pending_ = false;
+        if (const std::string notice = printer_.notice(); !notice.empty()) show_notice(std::string_view(notice).substr(0, 79));
     } else {
         // The case stays as it is: the user can mend the printer and ask again.
         show_notice(" *** STAMPANTE NON DISPONIBILE  ");

@@ -24,6 +24,10 @@ public:
     // Hands one report to the printer as one job. False when the printer
     // could not take it; nothing was printed then.
     virtual bool print(const PrintJob& job) = 0;
+    // What the user must know of the last job printed, though it was taken
+    // (still printing when the watch ended, queued behind another); empty
+    // for nothing.
+    virtual std::string notice() const { return {}; }
 };
 
 }  // namespace tbeam

@@ -42,58 +42,61 @@ private:
     struct sigaction found_ {};
 };
 
-// A printer-state-reasons keyword that says the queue cannot reach its
-// printer now, with or without its -report, -warning or -error.
-bool cannot_reach(std::string_view reason)
-{
-    for (const std::string_view ending : {"-report", "-warning", "-error"}) {
-        if (reason.ends_with(ending)) reason.remove_suffix(ending.size());
-    }
-    for (const std::string_view stuck : {"connecting-to-device", "offline", "timed-out", "shutdown", "paused"}) {
-        if (reason == stuck) return true;
-    }
-    return false;
-}
-
-// A job just sent, watched until it starts: false when it will not print
-// (held, stopped, aborted or cancelled, or still waiting while its queue
-// cannot reach its printer). A job waiting behind others on a working
-// printer, a server that stops answering, and a request to end, all leave
-// it to print.
-bool job_starts(const cups::Library& c, const std::string& queue_uri, int id, clock::time_point until, bool (*give_up)())
+// A job just sent, watched until it is printed: `cancel` when it will not
+// print (held, stopped, aborted or cancelled, or waiting while its queue
+// cannot reach its printer); `still_printing` when the watch ends with it
+// pending or printing; `done` once completed. A server that stops
+// answering, and a request to end, leave it to print unsaid.
+cups::WatchStep watch_job(const cups::Library& c, const std::string& queue_uri, int id, clock::time_point until, bool (*give_up)())
 {
     cups::Connection http(c, cups::Wait{until, give_up});
-    if (http.get() == nullptr) return true;
+    if (http.get() == nullptr) return cups::WatchStep::done;
     for (;;) {
-        if (give_up != nullptr && give_up()) return true;
+        if (give_up != nullptr && give_up()) return cups::WatchStep::done;
         ipp_t* request = c.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
         c.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
         ipp_t* response = c.cupsDoRequest(http.get(), request, "/");
-        if (response == nullptr) return true;
+        if (response == nullptr) return cups::WatchStep::done;
         ipp_attribute_t* state_attribute = c.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
         const int state = state_attribute != nullptr ? c.ippGetInteger(state_attribute, 0) : IPP_JSTATE_PENDING;
         c.ippDelete(response);
-        if (state == IPP_JSTATE_PROCESSING || state == IPP_JSTATE_COMPLETED) return true;
-        if (state != IPP_JSTATE_PENDING) return false;
 
-        request = c.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
-        c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-reasons");
-        response = c.cupsDoRequest(http.get(), request, "/");
-        if (response == nullptr) return true;
         bool stuck = false;
-        if (ipp_attribute_t* reasons = c.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
-            for (int i = 0; i < c.ippGetCount(reasons); ++i) {
-                const char* reason = c.ippGetString(reasons, i, nullptr);
-                stuck = stuck || (reason != nullptr && cannot_reach(reason));
+        if (state == IPP_JSTATE_PENDING) {
+            request = c.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+            c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
+            c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-reasons");
+            response = c.cupsDoRequest(http.get(), request, "/");
+            if (response == nullptr) return cups::WatchStep::done;
+            if (ipp_attribute_t* reasons = c.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+                for (int i = 0; i < c.ippGetCount(reasons); ++i) {
+                    const char* reason = c.ippGetString(reasons, i, nullptr);
+                    stuck = stuck || (reason != nullptr && cups::cannot_reach(reason));
+                }
             }
+            c.ippDelete(response);
         }
-        c.ippDelete(response);
-        if (stuck) return false;
-        if (clock::now() + std::chrono::milliseconds(100) >= until) return true;
+        const bool time_up = clock::now() + std::chrono::milliseconds(100) >= until;
+        const cups::WatchStep step = cups::watch_step(state, stuck, time_up);
+        if (step != cups::WatchStep::wait) return step;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+// Whether a job of ours is done with: completed, cancelled or aborted;
+// false while it is pending, held or printing, or cannot be asked.
+bool job_finished(const cups::Library& c, http_t* http, const std::string& queue_uri, int id)
+{
+    ipp_t* request = c.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
+    c.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ipp_t* response = c.cupsDoRequest(http, request, "/");
+    if (response == nullptr) return false;
+    ipp_attribute_t* state_attribute = c.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    const int state = state_attribute != nullptr ? c.ippGetInteger(state_attribute, 0) : IPP_JSTATE_PENDING;
+    c.ippDelete(response);
+    return state >= IPP_JSTATE_CANCELED;
 }
 
 // The options a page's job carries: its paper by its IPP name, and by its
@@ -124,6 +127,7 @@ private:
 
 bool CupsPrinter::print(const PrintJob& job)
 {
+    notice_.clear();
     // First, so that it is given back last, after the connection is closed.
     const PipeIgnored pipe_ignored;
     const cups::Loaded loaded = cups::load(library_);
@@ -205,6 +209,12 @@ bool CupsPrinter::print(const PrintJob& job)
         options.add(o.name, o.value);
     }
 
+    // A job of ours from this run that this queue has not finished yet: the
+    // new one goes behind it, and the user is told.
+    int behind = 0;
+    for (const auto& [earlier_uri, earlier_id] : unfinished_) {
+        if (earlier_uri == uri && !job_finished(c, http.get(), uri, earlier_id)) behind = earlier_id;
+    }
     const std::string name = cups::job_name(job.name);
     int id = 0;
     const ipp_status_t created = c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, name.c_str(), options.count(), options.options());
@@ -218,7 +228,15 @@ bool CupsPrinter::print(const PrintJob& job)
         // A refused document shows only here: the job would stay held.
         if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) {
             const clock::time_point until = std::min(clock::now() + watch, start + whole);
-            if (job_starts(c, uri, id, until, give_up_)) return true;
+            const cups::WatchStep step = watch_job(c, uri, id, until, give_up_);
+            if (step != cups::WatchStep::cancel) {
+                if (step == cups::WatchStep::still_printing) {
+                    unfinished_.emplace_back(uri, id);
+                    notice_ = " *** LAVORO " + std::to_string(id) + " ANCORA IN STAMPA SU " + dest->name;
+                }
+                if (behind != 0) notice_ = " *** IN CODA DIETRO IL LAVORO " + std::to_string(behind);
+                return true;
+            }
         }
     }
     cups::cancel(c, dest->name, id);

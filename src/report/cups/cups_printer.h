@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tbeam {
 
@@ -35,6 +37,10 @@ public:
     // not answer gets no job; a job that is held, stopped or aborted, or
     // waits while its queue cannot reach its printer, is cancelled.
     bool print(const PrintJob& job) override;
+    // " *** LAVORO 12 ANCORA IN STAMPA SU matrix" when the watch ended with
+    // the job still pending or printing (left to print); " *** IN CODA
+    // DIETRO IL LAVORO 12" when it went behind a job of ours not finished.
+    std::string notice() const override { return notice_; }
 
     // Why libcups could not be used: the library or the first function
     // missing; empty while it could.
@@ -44,6 +50,10 @@ private:
     bool (*give_up_)();
     std::string library_;
     std::string missing_;
+    std::string notice_;
+    // Jobs of this run left printing: a later job to the same queue waits
+    // behind them.
+    std::vector<std::pair<std::string, int>> unfinished_;
 };
 
 }  // namespace tbeam

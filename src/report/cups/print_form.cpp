@@ -247,6 +247,29 @@ Paper destination_paper(const Library& c, http_t* http, cups_dest_t* dest, cups_
     return Paper::a4;
 }
 
+WatchStep watch_step(int job_state, bool queue_cannot_reach, bool time_up)
+{
+    switch (job_state) {
+    case IPP_JSTATE_COMPLETED: return WatchStep::done;
+    case IPP_JSTATE_PROCESSING: return time_up ? WatchStep::still_printing : WatchStep::wait;
+    case IPP_JSTATE_PENDING:
+        if (queue_cannot_reach) return WatchStep::cancel;
+        return time_up ? WatchStep::still_printing : WatchStep::wait;
+    default: return WatchStep::cancel;  // held, stopped, cancelled, aborted
+    }
+}
+
+bool cannot_reach(std::string_view reason)
+{
+    for (const std::string_view ending : {"-report", "-warning", "-error"}) {
+        if (reason.ends_with(ending)) reason.remove_suffix(ending.size());
+    }
+    for (const std::string_view stuck : {"connecting-to-device", "offline", "timed-out", "shutdown", "paused"}) {
+        if (reason == stuck) return true;
+    }
+    return false;
+}
+
 std::string job_name(std::string_view title)
 {
     if (title.size() <= job_name_bytes) return std::string(title);

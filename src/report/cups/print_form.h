@@ -53,6 +53,19 @@ struct Decision {
 // within the one deadline.
 Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait);
 
+// What the watch of a job just sent does next, from what the server says
+// of the job and of its queue: it is done (completed), it waits and asks
+// again, it cancels the job and gives the notice (held, stopped, aborted or
+// cancelled; or waiting while its queue cannot reach its printer), or, the
+// watch's time being up while the job is still pending or printing, it
+// leaves the job to print and says so (a slow printer's healthy job looks
+// the same as one that never reads).
+enum class WatchStep { done, wait, cancel, still_printing };
+WatchStep watch_step(int job_state, bool queue_cannot_reach, bool time_up);
+// A printer-state-reasons keyword that says the queue cannot reach its
+// printer now, with or without its -report, -warning or -error.
+bool cannot_reach(std::string_view reason);
+
 // A job's name as a print server keeps it: at most 255 bytes (IPP's
 // name), cut where a UTF-8 character ends; a longer one the server would
 // drop for "Untitled".
