@@ -617,7 +617,12 @@ INSTANTIATE_TEST_SUITE_P(
         // sent, is cancelled, not left held.
         QueueCase{"AQueueThatHoldsEveryJob", "tbeam-pdf", QueueCase::notice, "full",
                   "lpadmin" + on("full") + " -p tbeam-pdf -o job-hold-until-default=indefinite",
-                  "lpadmin" + on("full") + " -p tbeam-pdf -o job-hold-until-default=no-hold", true}),
+                  "lpadmin" + on("full") + " -p tbeam-pdf -o job-hold-until-default=no-hold", true},
+        // A forward to a far queue that holds every job: asked before, no
+        // job sent anywhere.
+        QueueCase{"AForwardToAQueueThatHoldsEveryJob", "tbeam-remote-pdf", QueueCase::notice, "remote",
+                  "lpadmin" + remote_host() + " -p pdf -o job-hold-until-default=indefinite",
+                  "lpadmin" + remote_host() + " -p pdf -o job-hold-until-default=no-hold"}),
     [](const auto& info) { return info.param.name; });
 
 // The paper the page is laid out on goes with the job, and nothing on the
@@ -701,6 +706,31 @@ TEST_P(PaperWithTheJob, ReachesTheDeviceAsTheProgramLaidItOut)
     const int received_line = first_long_line(rendered(received, c.name + "-received"));
     ASSERT_GT(sent_line, 0);
     EXPECT_NEAR(received_line, sent_line, 1) << "not rescaled";
+}
+
+// A queue whose filter makes what its device gets, two pages a sheet by
+// its default: the job asks for one, so the drawing reaches the device at
+// the scale the page states (the flange's first long line where the sent
+// page has it; at two a sheet 0.707 of it).
+TEST(PagePrinting, AQueueOfTwoPagesASheetPrintsTheDrawingAtItsScale)
+{
+    const std::string full = " -h " + (servers / "full" / "cups.sock").string();
+    run("PATH=$PATH:/usr/sbin:/sbin lpadmin" + full + " -p tbeam-pdf-file -o number-up-default=2");
+    const fs::path device = servers / "full" / "pdf-file.pdf";
+    const auto spool_before = job_files();
+    const auto device_before = files_in(device);
+    if (fs::is_regular_file(device)) fs::resize_file(device, 0);
+    PrintSession s(server_env("full"), "tbeam-pdf-file");
+    s.term.type_lines({"11", "Solaio 2"});
+    const bool sent_one = s.term.wait_until([&] { return new_jobs(spool_before).size() == 1; }, 10s);
+    std::string received;
+    const bool arrived = sent_one && s.term.wait_until([&] { return !(received = newest_pdf(device, device_before)).empty(); }, 15s);
+    run("PATH=$PATH:/usr/sbin:/sbin lpadmin" + full + " -p tbeam-pdf-file -o number-up-default=1");
+    ASSERT_TRUE(arrived);
+    const int sent_line = first_long_line(rendered(new_jobs(spool_before)[0], "two-up-sent"));
+    const int received_line = first_long_line(rendered(received, "two-up-received"));
+    ASSERT_GT(sent_line, 0);
+    EXPECT_NEAR(received_line, sent_line, 1) << "not two a sheet";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,8 @@ std::optional<Queue> ask_queue(const Library& c, http_t* http, const std::string
     c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     static const char* const wanted[] = {"printer-make-and-model", "printer-type", "device-uri",
                                          "member-uris", "document-format-supported", "media-default",
-                                         "media-supported", "printer-is-accepting-jobs", "printer-state"};
+                                         "media-supported", "printer-is-accepting-jobs", "printer-state",
+                                         "job-hold-until-default", "printer-state-reasons"};
     c.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     static_cast<int>(std::size(wanted)), nullptr, wanted);
     ipp_t* response = c.cupsDoRequest(http, request, "/");  // takes the request
@@ -57,8 +58,14 @@ std::optional<Queue> ask_queue(const Library& c, http_t* http, const std::string
         q->media_supported = texts_of(c, response, "media-supported");
         ipp_attribute_t* accepting = c.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
         ipp_attribute_t* state = c.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+        // A queue that holds every new job would keep ours for good: held
+        // by default, or told to hold new jobs. No default is no-hold.
+        const std::string hold = text_of(c, response, "job-hold-until-default");
+        const std::vector<std::string> reasons = texts_of(c, response, "printer-state-reasons");
+        const bool holds = (!hold.empty() && hold != "no-hold")
+                           || std::find(reasons.begin(), reasons.end(), "hold-new-jobs") != reasons.end();
         q->usable = (accepting == nullptr || c.ippGetBoolean(accepting, 0) != 0)
-                    && (state == nullptr || c.ippGetInteger(state, 0) != IPP_PSTATE_STOPPED);
+                    && (state == nullptr || c.ippGetInteger(state, 0) != IPP_PSTATE_STOPPED) && !holds;
         q->printing = state != nullptr && c.ippGetInteger(state, 0) == IPP_PSTATE_PROCESSING;
     }
     c.ippDelete(response);
