@@ -38,8 +38,10 @@ void Dialogue::print_report()
         title_pending_ = false;
         if (const std::string notice = printer_.notice(); !notice.empty()) show_notice(std::string_view(notice).substr(0, 79));
     } else {
-        // The case stays as it is: the user can mend the printer and ask again.
-        show_notice(" *** STAMPANTE NON DISPONIBILE  ");
+        // The case stays as it is: the user can mend the printer and ask
+        // again. A job left behind on the server is named.
+        const std::string notice = printer_.notice();
+        show_notice(notice.empty() ? std::string_view(" *** STAMPANTE NON DISPONIBILE  ") : std::string_view(notice).substr(0, 79));
     }
 }
 

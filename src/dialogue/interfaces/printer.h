@@ -24,9 +24,9 @@ public:
     // Hands one report to the printer as one job. False when the printer
     // could not take it; nothing was printed then.
     virtual bool print(const PrintJob& job) = 0;
-    // What the user must know of the last job printed, though it was taken
-    // (still printing when the watch ended, queued behind another); empty
-    // for nothing.
+    // What the user must know of the last job, though it was taken (still
+    // printing when the watch ended, queued behind another) or not (a job
+    // the server kept though it was cancelled); empty for nothing.
     virtual std::string notice() const { return {}; }
 };
 

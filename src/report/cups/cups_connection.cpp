@@ -88,12 +88,16 @@ Connection::~Connection()
     if (http_ != nullptr) c_.httpClose(http_);
 }
 
-void cancel(const Library& c, const char* dest, int job)
+std::string cancel(const Library& c, const char* dest, int job)
 {
     // Tried even when the program is asked to end, within the grace.
-    constexpr auto grace = std::chrono::milliseconds(200);
+    constexpr auto grace = std::chrono::milliseconds(2000);
     Connection http(c, Wait{clock::now() + grace, nullptr});
-    if (http.get() != nullptr) c.cupsCancelJob2(http.get(), dest, job, 0);
+    if (http.get() == nullptr) return "il server non risponde";
+    const ipp_status_t status = c.cupsCancelJob2(http.get(), dest, job, 0);
+    // A job already ended needs no cancel.
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_POSSIBLE) return {};
+    return "risposta " + std::to_string(static_cast<int>(status)) + " del server";
 }
 
 }  // namespace tbeam::cups

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace tbeam::cups {
 
@@ -40,7 +41,8 @@ private:
 
 // A job that failed after it was created is cancelled, so that nothing is
 // left held or stopped in the queue; on a connection of its own, since the
-// first may be broken, and briefly.
-void cancel(const Library& c, const char* dest, int job);
+// first may be broken, waiting up to 2 s for the server to acknowledge it.
+// Why it could not be ("il server non risponde"), empty once it is.
+std::string cancel(const Library& c, const char* dest, int job);
 
 }  // namespace tbeam::cups

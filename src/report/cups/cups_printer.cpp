@@ -220,7 +220,7 @@ bool CupsPrinter::print(const PrintJob& job)
     const ipp_status_t created = c.cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, name.c_str(), options.count(), options.options());
     if (created > IPP_STATUS_OK_EVENTS_COMPLETE || id == 0) {
         // A job made but refused its status is no job to leave held.
-        if (id != 0) cups::cancel(c, dest->name, id);
+        if (id != 0) cancelled(c, dest->name, id);
         return false;
     }
     if (c.cupsStartDocument(http.get(), dest->name, id, name.c_str(), format, 1) == HTTP_STATUS_CONTINUE) {
@@ -239,8 +239,16 @@ bool CupsPrinter::print(const PrintJob& job)
             }
         }
     }
-    cups::cancel(c, dest->name, id);
+    cancelled(c, dest->name, id);
     return false;
+}
+
+void CupsPrinter::cancelled(const cups::Library& c, const char* dest, int id)
+{
+    // A job the server keeps despite the cancel is named, so that the user
+    // knows to look for it.
+    const std::string failure = cups::cancel(c, dest, id);
+    if (!failure.empty()) notice_ = " *** STAMPANTE NON DISPONIBILE: lavoro " + std::to_string(id) + " non annullato: " + failure;
 }
 
 }  // namespace tbeam

@@ -11,6 +11,10 @@
 
 namespace tbeam {
 
+namespace cups {
+struct Library;
+}
+
 class CupsPrinter : public Printer {
 public:
     // However the print server behaves, the job is sent or refused within
@@ -39,7 +43,8 @@ public:
     bool print(const PrintJob& job) override;
     // " *** LAVORO 12 ANCORA IN STAMPA SU matrix" when the watch ended with
     // the job still pending or printing (left to print); " *** IN CODA
-    // DIETRO IL LAVORO 12" when it went behind a job of ours not finished.
+    // DIETRO IL LAVORO 12" when it went behind a job of ours not finished;
+    // after a failure, a job that could not be cancelled.
     std::string notice() const override { return notice_; }
 
     // Why libcups could not be used: the library or the first function
@@ -47,6 +52,8 @@ public:
     const std::string& missing() const { return missing_; }
 
 private:
+    void cancelled(const cups::Library& c, const char* dest, int id);
+
     bool (*give_up_)();
     std::string library_;
     std::string missing_;
