@@ -1429,9 +1429,9 @@ TEST_F(BatchTest, TheBookletOfAnUltimateLimitStateCountsAnIncompleteCheckAsNotVe
                            "C25/30", "--acciaio", "B450C"});
     EXPECT_EQ(r.status, 1) << "T7 has no MEd";
     const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
-    // T3 and T5 verified, T4 incomplete, T6 without tension steel.
+    // T3 and T5 verified, T4 incomplete, T6 without tension steel, T7 refused.
     for (const char* expected : {" 0.93 VERIFICATA", " 0.93 INCOMPLETA", "Verifica per tutte le travi: SLU C25/30 B450C",
-                                 "2 travi non verificate su 4"}) {
+                                 "2 travi non verificate, 1 rifiutata, su 5"}) {
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
     }
     const std::string page = output_of("pdftotext -layout -f 2 -l 2 " + pdf + " -");

@@ -274,7 +274,11 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
     book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr, units_), 1);
 }
 
-void Booklet::add_refused(const SummaryEntry& entry) { add_to_summary(entry); }
+void Booklet::add_refused(const SummaryEntry& entry)
+{
+    if (verifying_) ++refused_;
+    add_to_summary(entry);
+}
 
 bool Booklet::finish()
 {
@@ -292,7 +296,10 @@ bool Booklet::finish()
     if (verifying_) {
         std::vector<std::string> lines;
         if (!shared_applied_.empty()) lines.push_back("Verifica per tutte le travi: " + shared_applied_);
-        lines.push_back(counted(not_verified_, "trave non verificata", "travi non verificate") + " su " + std::to_string(judged_));
+        // Every row counted: a refused one is no beam verified either.
+        const std::string refused = refused_ > 0 ? ", " + counted(refused_, "rifiutata,", "rifiutate,") : std::string();
+        lines.push_back(counted(not_verified_, "trave non verificata", "travi non verificate") + refused + " su "
+                        + std::to_string(judged_ + refused_));
         lines.push_back(counted(shear_reinforced_, "con armatura a taglio", "con armatura a taglio"));
         if (not_assessable_ > 0) lines.push_back(counted(not_assessable_, "non valutabile", "non valutabili"));
         line_y_ += summary::leading;

@@ -73,6 +73,7 @@ private:
     UnitSystem units_ = UnitSystem::kg;
     float text_size_ = 7.0f;
     std::size_t judged_ = 0;
+    std::size_t refused_ = 0;  // rows refused, where a verification is asked
     std::size_t not_verified_ = 0;
     std::size_t shear_reinforced_ = 0;
     std::size_t not_assessable_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +16,14 @@ namespace tbeam {
 
 namespace {
 
-// Fixed decimals, so that the bytes depend on the values only.
+// Fixed decimals, so that the bytes depend on the values only: the same
+// correctly rounded digits as printf's "%.2f", without its locale and its
+// parsing of the format, which took most of a page's time.
 std::string number(float value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(value));
-    std::string s(buffer);
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 2);
+    std::string s(buffer, written.ptr);
     if (s == "-0.00") s = "0.00";
     return s;
 }
