@@ -710,10 +710,17 @@ TEST_F(BatchTest, TheResultsAndTheBookletAreWrittenEachOnItsOwn)
     EXPECT_EQ(no_folder.status, 1);
     EXPECT_EQ(no_folder.err, "tbeam: " + (dir / "nessuna" / "r.csv").string() + ": file inesistente\n");
     EXPECT_EQ(contents(booklet).rfind("%PDF-", 0), 0u) << "the booklet written all the same";
-    const Outcome full = run({"--batch", table, "-o", results, "--pdf", "/dev/full"});
+    // Pages enough that the booklet fills the buffer and fails as it is written.
+    std::string beams = semicolons;
+    for (int i = 1; i <= 20; ++i) {
+        beams += 'T';
+        beams += std::to_string(i);
+        beams += ";300;900;18;2;10;40;4;1;3\n";
+    }
+    const Outcome full = run({"--batch", file("many.csv", beams), "-o", results, "--pdf", "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "tbeam: /dev/full: non scritto per intero\n");
-    EXPECT_EQ(lines(contents(results)).size(), 3u) << "the results written all the same";
+    EXPECT_EQ(lines(contents(results)).size(), 22u) << "the results written all the same";
     const Outcome results_full = run({"--batch", table, "-o", "/dev/full"});
     EXPECT_EQ(results_full.status, 1);
     EXPECT_EQ(results_full.err, "tbeam: /dev/full: disco pieno\n");

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace tbeam::testing {
 
@@ -72,8 +73,42 @@ struct PageContent {
     }
 };
 
-inline PageContent read_page(const std::string& pdf)
+// A PDF with every Flate-compressed stream inflated in place, its filter
+// dropped: the page's operators as text, to be read or searched (the
+// cross-reference no longer fits it: it is for reading only).
+inline std::string inflated(const std::string& pdf)
 {
+    const std::string filtered = " /Filter /FlateDecode >>\nstream\n";
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = pdf.find(filtered, at)) != std::string::npos;) {
+        const std::size_t length_at = pdf.rfind("/Length ", found);
+        const std::size_t length = std::stoul(pdf.substr(length_at + 8, found - length_at - 8));
+        const std::size_t data = found + filtered.size();
+        out.append(pdf, at, found - at);
+        out += " >>\nstream\n";
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + data));
+        z.avail_in = static_cast<uInt>(length);
+        char buffer[16384];
+        int status = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            status = inflate(&z, Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (status == Z_OK);
+        inflateEnd(&z);
+        at = data + length;
+    }
+    out.append(pdf, at, std::string::npos);
+    return out;
+}
+
+inline PageContent read_page(const std::string& compressed)
+{
+    const std::string pdf = inflated(compressed);
     PageContent page;
     const std::size_t box = pdf.find("/MediaBox [0 0 ");
     std::istringstream size(pdf.substr(box + 15));

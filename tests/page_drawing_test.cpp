@@ -20,6 +20,7 @@ namespace {
 
 using testing::PageContent;
 using testing::read_page;
+using testing::inflated;
 
 constexpr const PageLayout& L = page_layout;
 constexpr float a4_width = 595.28f;
@@ -501,7 +502,7 @@ TEST(PageDrawing, NoValueMakesAnImpossibleNumberOnThePage)
                 const float value = sign * std::pow(10.0f, static_cast<float>(k));
                 if (!std::isfinite(value)) continue;
                 r.set(quantity, value);
-                const std::string pdf = build_page(r, check(r), {}, Paper::a4);
+                const std::string pdf = inflated(build_page(r, check(r), {}, Paper::a4));
                 ASSERT_FALSE(pdf.empty()) << quantity << " = " << value;
                 ++pages;
                 const std::size_t start = pdf.find("stream\n");
@@ -562,7 +563,7 @@ TEST(PdfPage, MinusZeroIsWrittenAsZero)
 {
     PdfPage page(100, 100);
     page.line(-0.001f, 100.001f, 10, 10, 1);
-    const std::string pdf = page.document();
+    const std::string pdf = inflated(page.document());
     EXPECT_NE(pdf.find("0.00 0.00 m"), std::string::npos);
     EXPECT_EQ(pdf.find("-0.00"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include "report/pdf_writer.h"
 #include "report/report.h"
 #include "report/report_page.h"
+#include "page_content.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,13 @@
 
 namespace tbeam {
 namespace {
+
+// The page as build_page makes it, its streams inflated to be searched.
+std::string plain_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
+                       const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg)
+{
+    return testing::inflated(build_page(record, results, heading, paper, assessment, units));
+}
 
 CaseRecord typical_record()
 {
@@ -62,15 +70,15 @@ TEST(PdfPage, StringsAreEscaped)
 {
     PdfPage page(100, 100);
     page.text(0, 0, Font::courier, 9, "a(b)c\\d kg\xb7m\n");
-    EXPECT_NE(page.document().find("(a\\(b\\)c\\\\d kg\\267m\\012) Tj"), std::string::npos);
+    EXPECT_NE(testing::inflated(page.document()).find("(a\\(b\\)c\\\\d kg\\267m\\012) Tj"), std::string::npos);
 }
 
 TEST(ReportPage, SameCaseGivesTheSameBytesAndItsTitle)
 {
     const CaseRecord r = typical_record();
     const StressResults s = check(r);
-    const std::string first = build_page(r, s, {}, Paper::a4);
-    EXPECT_EQ(first, build_page(r, s, {}, Paper::a4));
+    const std::string first = plain_page(r, s, {}, Paper::a4);
+    EXPECT_EQ(first, plain_page(r, s, {}, Paper::a4));
     EXPECT_NE(first.find("(Solaio 2) Tj"), std::string::npos);
     const std::string later = first;
     // The figures as the screen shows them, and never also cut as a
@@ -101,7 +109,7 @@ TEST_P(DocumentTitle, NamesThePageForViewersAndQueues)
     CaseRecord r = typical_record();
     r.set_identifier(GetParam().identifier);
     r.set_print_title(GetParam().print_title);
-    const std::string pdf = build_page(r, check(r), {}, Paper::a4);
+    const std::string pdf = plain_page(r, check(r), {}, Paper::a4);
     EXPECT_NE(pdf.find("/Title (" + GetParam().title + ")"), std::string::npos) << pdf.substr(pdf.find("/Title"), 40);
 }
 
@@ -129,7 +137,7 @@ TEST(ReportPage, InSiEveryFigureHasItsSiUnit)
     const CaseRecord r = typical_record();
     const StressResults s = check(r);
     const Assessment a = assess({"TA", "Rck250", "FeB44k"}, s);
-    const std::string page = build_page(r, s, {}, Paper::a4, &a, UnitSystem::si);
+    const std::string page = plain_page(r, s, {}, Paper::a4, &a, UnitSystem::si);
     for (const char* text : {"(Mf        = 2.941995) Tj", "(kN\\267m) Tj", "(T         = 8.825985) Tj", "(kN) Tj", "(SIGMA cls = 1.64) Tj",
                              "(Tau cls   = 0.50) Tj", "(SIGMA Af  = 60.0) Tj", "(N/mm2) Tj", "(X         = 5.2) Tj",
                              "(Tensioni in N/mm2 nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.) Tj",
@@ -138,7 +146,7 @@ TEST(ReportPage, InSiEveryFigureHasItsSiUnit)
     }
     EXPECT_EQ(page.find("kg/cm2) Tj"), std::string::npos) << "no figure in kg/cm2";
     // In kg, as it always was.
-    EXPECT_EQ(build_page(r, s, {}, Paper::a4, &a, UnitSystem::kg), build_page(r, s, {}, Paper::a4, &a));
+    EXPECT_EQ(plain_page(r, s, {}, Paper::a4, &a, UnitSystem::kg), plain_page(r, s, {}, Paper::a4, &a));
 }
 
 // TA's block gives the shear against each band's limit with its own
@@ -149,7 +157,7 @@ TEST(ReportPage, TheShearIsJudgedAgainstEachBandOnALineOfItsOwn)
     const CaseRecord r = typical_record();
     const StressResults s = check(r);
     const Assessment a = assess({"TA", "Rck250", "FeB44k"}, r, s);
-    const std::string page = build_page(r, s, {}, Paper::a4, &a);
+    const std::string page = plain_page(r, s, {}, Paper::a4, &a);
     const std::size_t c0 = page.find("tau c0 5.3 kg/cm2 = 0.52 N/mm2   rapporto 1.03) Tj");
     const std::size_t c1 = page.find("tau c1 16.9 kg/cm2 = 1.65 N/mm2   rapporto 0.33) Tj");
     EXPECT_NE(c0, std::string::npos) << page;
@@ -163,10 +171,10 @@ TEST(ReportPage, TheNegativeMomentsNoteSaysWhereHComesFrom)
 {
     CaseRecord r = typical_record();
     r.set(item::moment, -30000.0f);
-    const std::string equal = build_page(r, check(r), {}, Paper::a4);
+    const std::string equal = plain_page(r, check(r), {}, Paper::a4);
     EXPECT_NE(equal.find("H = h + h' = 20 cm \\(copriferri uguali\\).) Tj"), std::string::npos);
     r.set_total_height(24.0f);
-    const std::string given = build_page(r, check(r), {}, Paper::a4);
+    const std::string given = plain_page(r, check(r), {}, Paper::a4);
     EXPECT_NE(given.find("H = 24 cm \\(colonna H\\).) Tj"), std::string::npos);
     EXPECT_NE(build_report(r, check(r), false).find("MOMENTO NEGATIVO: LEMBO INFERIORE COMPRESSO, H (COLONNA H) = 24 \r\n"),
               std::string::npos);
@@ -180,21 +188,21 @@ TEST(ReportPage, AServiceChecksBlockSaysItJudgesStressesAlone)
     const std::string said = "(solo tensioni di esercizio: taglio e SLU non verificati) Tj";
     for (const VerificationRequest& request : {VerificationRequest{"SLE-RARA", "C25/30", "B450C"}, VerificationRequest{"SLE-QP", "C25/30", ""}}) {
         const Assessment a = assess(request, r, s);
-        EXPECT_NE(build_page(r, s, {}, Paper::a4, &a).find(said), std::string::npos) << request.method;
+        EXPECT_NE(plain_page(r, s, {}, Paper::a4, &a).find(said), std::string::npos) << request.method;
     }
     const Assessment ta = assess({"TA", "Rck250", "FeB44k"}, r, s);
-    EXPECT_EQ(build_page(r, s, {}, Paper::a4, &ta).find(said), std::string::npos);
+    EXPECT_EQ(plain_page(r, s, {}, Paper::a4, &ta).find(said), std::string::npos);
 }
 
 TEST(ReportPage, ALongTitleIsMadeSmallerToFitTheLine)
 {
     CaseRecord r = typical_record();
     const StressResults s = check(r);
-    EXPECT_FLOAT_EQ(size_of(build_page(r, s, {}, Paper::a4), "Solaio 2"), 16.0f);
+    EXPECT_FLOAT_EQ(size_of(plain_page(r, s, {}, Paper::a4), "Solaio 2"), 16.0f);
     // As long as the title prompt lets one be typed: 62 characters.
     const std::string title(62, 'W');
     r.set_print_title(title);
-    const std::string pdf = build_page(r, s, {}, Paper::a4);
+    const std::string pdf = plain_page(r, s, {}, Paper::a4);
     const float text_width = 595.28f - 4 * 72 / 2.54f;
     EXPECT_LT(size_of(pdf, title), 16.0f);
     EXPECT_LE(size_of(pdf, title) * 0.6f * 62.0f, text_width);
@@ -314,8 +322,8 @@ TEST(ReportPage, IsLaidOutForItsPaper)
 {
     const CaseRecord r = typical_record();
     const StressResults s = check(r);
-    EXPECT_NE(build_page(r, s, {}, Paper::a4).find("/MediaBox [0 0 595.28 841.89]"), std::string::npos);
-    EXPECT_NE(build_page(r, s, {}, Paper::letter).find("/MediaBox [0 0 612.00 792.00]"), std::string::npos);
+    EXPECT_NE(plain_page(r, s, {}, Paper::a4).find("/MediaBox [0 0 595.28 841.89]"), std::string::npos);
+    EXPECT_NE(plain_page(r, s, {}, Paper::letter).find("/MediaBox [0 0 612.00 792.00]"), std::string::npos);
 }
 
 struct DrawableCase {
@@ -335,7 +343,7 @@ TEST_P(Drawing, NeedsFiniteResultsAndPositiveDimensions)
     const StressResults s = check(r);
     EXPECT_EQ(drawable(r, s), GetParam().drawn);
     // The drawing is the only thing on the page dashed.
-    EXPECT_EQ(build_page(r, s, {}, Paper::a4).find("] 0 d") != std::string::npos, GetParam().drawn);
+    EXPECT_EQ(plain_page(r, s, {}, Paper::a4).find("] 0 d") != std::string::npos, GetParam().drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(

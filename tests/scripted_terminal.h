@@ -2,6 +2,8 @@
 // the whole dialogue runs in memory.
 #pragma once
 
+#include "page_content.h"
+
 #include "dialogue/key_decoder.h"
 #include "dialogue/screen.h"
 #include "dialogue/interfaces/terminal.h"
@@ -135,7 +137,8 @@ public:
             return false;
         }
         jobs.emplace_back(job.name, job.raw);
-        pages.push_back(job.page ? job.page(Paper::a4) : std::string());
+        // Inflated, so that tests read the page's operators as text.
+        pages.push_back(job.page ? inflated(job.page(Paper::a4)) : std::string());
         return true;
     }
     std::string notice() const override { return notice_text; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iterator>
 #include <utility>
+#include <zlib.h>
 
 namespace tbeam {
 
@@ -244,9 +245,20 @@ std::string page_object(std::size_t parent, float width, float height, std::size
            + "] /Resources << /Font << " + resources + ">> >> /Contents " + contents + " >>";
 }
 
+// A content stream, Flate-compressed: a page's operators shrink to a
+// fourth or less, and every reader inflates them.
 std::string stream_object(const std::string& content)
 {
-    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+                  static_cast<uLong>(content.size()), Z_BEST_SPEED)
+        != Z_OK) {
+        // Memory zlib could not have: the stream as it is, still a page.
+        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    }
+    packed.resize(size);
+    return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
 }
 
 // A text string of the document's information: plain ASCII as a literal,
