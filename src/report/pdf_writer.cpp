@@ -246,18 +246,46 @@ std::string page_object(std::size_t parent, float width, float height, std::size
 }
 
 // A content stream, Flate-compressed: a page's operators shrink to a
-// fourth or less, and every reader inflates them.
+// fourth or less, and every reader inflates them. One deflater for every
+// stream, reset between them: making one anew (what compress2 does) clears
+// its quarter of a megabyte each time, which cost more than the page.
+class Deflater {
+public:
+    Deflater() { ready_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK; }
+    ~Deflater()
+    {
+        if (ready_) deflateEnd(&z_);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The stream deflated into `out`; false where zlib could not.
+    bool deflate_all(const std::string& in, std::string& out)
+    {
+        if (!ready_ || deflateReset(&z_) != Z_OK) return false;
+        out.resize(deflateBound(&z_, static_cast<uLong>(in.size())));
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z_.avail_in = static_cast<uInt>(in.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+        out.resize(out.size() - z_.avail_out);
+        return true;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+};
+
 std::string stream_object(const std::string& content)
 {
-    uLongf size = compressBound(static_cast<uLong>(content.size()));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
-                  static_cast<uLong>(content.size()), Z_BEST_SPEED)
-        != Z_OK) {
+    thread_local Deflater deflater;
+    std::string packed;
+    if (!deflater.deflate_all(content, packed)) {
         // Memory zlib could not have: the stream as it is, still a page.
         return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
     }
-    packed.resize(size);
     return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
 }
 
