@@ -10,6 +10,7 @@
 #undef bell
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -296,6 +297,10 @@ std::optional<std::string> CursesTerminal::open()
     // An unknown type makes newterm fail without touching the terminal.
     term_screen_ = newterm(type, stdout, stdin);
     if (term_screen_ == nullptr) return std::string("tbeam: tipo di terminale non utilizzabile: ") + type;
+    // curses takes SIGTSTP only where it finds SIG_DFL: ours must still be
+    // there (or the parent's SIG_IGN), or a stop would redraw from inside
+    // the signal.
+    assert(terminal_signals::stops_are_ignored() || terminal_signals::stop_handler_installed());
     // Cursor addressing is the least the screen needs: on a terminal without
     // it (dumb, an editor's shell buffer) everything would run together.
     // Nothing has been drawn yet: curses is dropped unflushed, the modes put
