@@ -882,7 +882,8 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
         int summary_pages = 0;
         for (std::size_t at = 0; (at = summary.find("RIEPILOGO", at)) != std::string::npos; ++at) ++summary_pages;
         EXPECT_EQ(summary_pages, 3) << summary;
-        EXPECT_EQ(pages, summary_pages + checked);
+        // Then a page a checked case, then the software's page.
+        EXPECT_EQ(pages, summary_pages + checked + 1);
         EXPECT_EQ(info_value(info, "Page size"), size) << "the first page, the summary's, on its side";
         EXPECT_NE(summary.find("pagina 1 di " + std::to_string(pages)), std::string::npos);
         EXPECT_NE(summary.find("pagina 3 di " + std::to_string(pages)), std::string::npos);
@@ -890,11 +891,15 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
         EXPECT_NE(summary.find("T1 "), std::string::npos);
         EXPECT_NE(summary.find("-1.23456"), std::string::npos) << "a figure too long goes on on a second line";
         EXPECT_NE(summary.find("7E+30"), std::string::npos);
-        // A case's page: its title, its figures as the screen shows them.
-        const std::string last = output_of("pdftotext -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " " + pdf + " -");
+        // The last case's page: its title, its figures as the screen shows them.
+        const std::string case_page = std::to_string(pages - 1);
+        const std::string last = output_of("pdftotext -f " + case_page + " -l " + case_page + " " + pdf + " -");
         EXPECT_NE(last.find("Piano 120"), std::string::npos) << last;
         EXPECT_NE(last.find("SIGMA cls = 17.9"), std::string::npos) << last;
-        EXPECT_NE(last.find("pagina " + std::to_string(pages) + " di " + std::to_string(pages)), std::string::npos);
+        EXPECT_NE(last.find("pagina " + case_page + " di " + std::to_string(pages)), std::string::npos);
+        const std::string software = output_of("pdftotext -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " " + pdf + " -");
+        EXPECT_NE(software.find("AFFIDABILITA' DEI CODICI DI CALCOLO"), std::string::npos) << software;
+        EXPECT_NE(software.find("pagina " + std::to_string(pages) + " di " + std::to_string(pages)), std::string::npos);
     }
     // The same table gives the same booklet.
     const std::string first = contents(pdf);
@@ -996,11 +1001,12 @@ TEST_F(BatchTest, EveryPageOfTheBookletCarriesTheHeadingAndEachCasePageItsBeam)
     EXPECT_EQ(r.status, 1) << "the long identifier is refused";
     const std::string info = output_of("pdfinfo " + pdf);
     EXPECT_NE(info.find("Title:           " + heading + "\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Pages:           5\n"), std::string::npos) << info;
-    for (int page = 1; page <= 5; ++page) {
+    // The summary, four cases, the software's page: each headed.
+    EXPECT_NE(info.find("Pages:           6\n"), std::string::npos) << info;
+    for (int page = 1; page <= 6; ++page) {
         const std::string text = output_of("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " -");
         EXPECT_TRUE(text.starts_with(heading + "\n")) << page << ":\n" << text;
-        if (page > 1) {
+        if (page > 1 && page < 6) {
             EXPECT_NE(text.find("Trave T" + std::to_string(page - 1)), std::string::npos) << text;
         }
         if (page > 1 && page < 5) {

@@ -3,10 +3,12 @@
 #include "report/pdf_writer.h"
 #include "report/report.h"
 #include "report/report_page.h"
+#include "report/software_page.h"
 #include "page_content.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace tbeam {
@@ -355,6 +357,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawableCase{"ZeroCover", item::cover, 0, false},
                       DrawableCase{"ZeroSlab", item::slab, 0, false}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// The cases the software page shows: the program's figures now, each
+// within a millionth (relative) of its value worked independently.
+TEST(SoftwarePage, EveryValidationCaseAgreesWithItsIndependentValue)
+{
+    const std::vector<ValidationCase> cases = validation_cases();
+    ASSERT_GE(cases.size(), 10u);
+    for (const ValidationCase& c : cases) {
+        EXPECT_NEAR(c.program, c.expected, 1e-6 * std::fabs(c.expected) + 1e-6) << c.source << " " << c.quantity;
+    }
+    const std::string page = testing::inflated(lay_out_software_page(Paper::a4, "Scuola Verdi").document());
+    for (const char* text : {"(AFFIDABILITA' DEI CODICI DI CALCOLO) Tj", "(Scuola Verdi) Tj", "licenza MIT"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+}
 
 }  // namespace
 }  // namespace tbeam

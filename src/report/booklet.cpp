@@ -1,4 +1,5 @@
 #include "report/booklet.h"
+#include "report/software_page.h"
 
 #include <limits>
 
@@ -314,6 +315,8 @@ bool Booklet::finish()
         }
     }
     book_.add(summary_, 0);
+    // Last, what the code asks of a calculation made with software.
+    book_.add(lay_out_software_page(paper_, heading_), 2);
     return book_.finish([](PdfPage& foot, std::size_t number, std::size_t total) {
         const std::string text = "pagina " + std::to_string(number) + " di " + std::to_string(total);
         // At the right of the foot line, where the version stands at the left.
