@@ -262,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
         CrowdedCase{"TheSmallestScale", {4.5e8f, 400, 8, 60, 3000, 25, 200, 900, 1.5e6f}, 500},
         CrowdedCase{"AWideThinFlange", {2.5e6f, 60, 3, 8, 250, 5, 4, 30, 12000}, 50},
         CrowdedCase{"NarrowFlangeAtASmallScale", {5e6f, 300, 4, 10, 10, 0.5f, 2, 40, 50000}, 25},
-        CrowdedCase{"ANegativeMoment", {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500}, 5}),
+        CrowdedCase{"ANegativeMoment", {-42000, 28, 3, 25, 25, 4, 6.16f, 3.08f, 1500}, 5},
+        // Rectangles (no slab), with and without top steel, and turned over.
+        CrowdedCase{"ARectangleWithoutTopSteel", {125000, 36, 0, 30, 30, 0, 0, 12.06f, 3200}, 5},
+        CrowdedCase{"ARectangleWithTopSteel", {125000, 36, 3, 30, 30, 0, 4.62f, 12.06f, 3200}, 5},
+        CrowdedCase{"ARectangleTurnedOver", {-42000, 28, 3, 25, 25, 0, 6.16f, 3.08f, 1500}, 5}),
     [](const auto& info) { return info.param.name; });
 
 // A section no scale fits says so where its drawing would be.
@@ -396,6 +400,33 @@ INSTANTIATE_TEST_SUITE_P(ReportPage, DrawingScale,
                                            ScaleCase{"WideSlabStrip", 400, 18, 50},
                                            ScaleCase{"TooWideForAnyScale", 20000, 18, 0}),
                          [](const auto& info) { return info.param.name; });
+
+// A rectangle without top steel: drawn to scale, b wide and h deep, with
+// only the dimensions it has (no slab's d, no cover's h').
+TEST(PageDrawing, ARectangleIsDrawnWithTheDimensionsItHas)
+{
+    CaseRecord r;
+    const float values[] = {125000, 36, 0, 30, 30, 0, 0, 12.06f, 3200};
+    for (int i = 0; i <= item::shear; ++i) r.set(i, values[i]);
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+    ASSERT_NE(page.text_starting("scala 1:5"), nullptr);
+    EXPECT_NE(page.text_starting("h = 36"), nullptr);
+    EXPECT_NE(page.text_starting("b = 30"), nullptr);
+    EXPECT_EQ(page.text_starting("d = "), nullptr);
+    EXPECT_EQ(page.text_starting("h' = "), nullptr);
+    // The outline, 30 by 36 cm at 1:5.
+    const testing::PagePath& outline = page.paths[0];
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const auto& [x, y] : outline.points) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const float per_cm = 72.0f / 2.54f / 5.0f;
+    EXPECT_NEAR(right - left, 30 * per_cm, 0.02f);
+    EXPECT_NEAR(bottom - top, 36 * per_cm, 0.02f);
+}
 
 TEST(PageDrawing, EachDimensionHasItsLineTicksAndFigure)
 {

@@ -354,8 +354,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawableCase{"NoCompressionSteel", item::steel_compr, 0, true},
                       DrawableCase{"ZeroWeb", item::web, 0, false},
                       DrawableCase{"NegativeDepth", item::depth, -18, false},
-                      DrawableCase{"ZeroCover", item::cover, 0, false},
-                      DrawableCase{"ZeroSlab", item::slab, 0, false}),
+                      // A section with no cover, and a rectangle with no slab,
+                      // are drawn with what they have.
+                      DrawableCase{"ZeroCover", item::cover, 0, true},
+                      DrawableCase{"ZeroSlab", item::slab, 0, true},
+                      DrawableCase{"NegativeSlab", item::slab, -1, false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -152,7 +152,13 @@ struct Depth {
 
 std::vector<Depth> dimensioned_depths(const CaseRecord& r)
 {
-    std::vector<Depth> depths{{"d", r.get(item::slab)}, {"h'", r.get(item::cover)}, {"h", r.get(item::depth)}};
+    // A rectangle has no slab to dimension, and a section without top
+    // steel no cover to give it (but under a negative moment, where the top
+    // steel is the one in tension).
+    std::vector<Depth> depths;
+    if (r.get(item::slab) > 0.0f && r.get(item::flange) > r.get(item::web)) depths.push_back({"d", r.get(item::slab)});
+    if (r.get(item::cover) > 0.0f && (r.get(item::steel_compr) > 0.0f || hogging(r))) depths.push_back({"h'", r.get(item::cover)});
+    depths.push_back({"h", r.get(item::depth)});
     if (hogging(r)) depths.push_back({"H", total_height(r)});
     return depths;
 }
@@ -720,8 +726,13 @@ bool drawable(const CaseRecord& record, const StressResults& results)
     for (float v : {results.x, results.sigma_cls, results.tau_cls, results.sigma_af_prime, results.sigma_af}) {
         if (!is_valid(v)) return false;
     }
-    for (int i : {item::depth, item::cover, item::web, item::flange, item::slab}) {
+    // A rectangle (no slab) and a section without top steel (no cover) are
+    // drawn with what they have.
+    for (int i : {item::depth, item::web, item::flange}) {
         if (!(record.get(i) > 0.0f)) return false;
+    }
+    for (int i : {item::cover, item::slab}) {
+        if (!(record.get(i) >= 0.0f)) return false;
     }
     // The stress diagram passes through zero at the neutral axis, which a
     // negative moment's lies within the section's height.
