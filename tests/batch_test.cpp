@@ -871,7 +871,8 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
     const std::string path = file("t.csv", table);
     const std::string pdf = (dir / "libro.pdf").string();
     for (const auto& [paper, size] : {std::pair{"a4", "841.89 x 595.28 pts (A4)"}, std::pair{"letter", "792 x 612 pts (letter)"}}) {
-        const Outcome r = run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}, "", {"PAPERSIZE=" + std::string(paper)});
+        const Outcome r = run({"--batch", path, "--pdf", pdf, "-o", "/dev/null", "--data", "02/01/2027", "--revisione", "B"}, "",
+                              {"PAPERSIZE=" + std::string(paper)});
         EXPECT_EQ(r.status, 1);
         ASSERT_TRUE(fs::exists(pdf));
         EXPECT_EQ(output_of("qpdf --check " + pdf + " >/dev/null 2>&1; echo $?"), "0\n");
@@ -885,7 +886,11 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
         // Then a page a checked case, then the software's page.
         EXPECT_EQ(pages, summary_pages + checked + 1);
         EXPECT_EQ(info_value(info, "Page size"), size) << "the first page, the summary's, on its side";
-        EXPECT_NE(summary.find("pagina 1 di " + std::to_string(pages)), std::string::npos);
+        // Every foot: the version, the page's number, the date, the revision.
+        EXPECT_NE(summary.find(std::string("tbeam ") + TBEAM_VERSION + " - pagina 1 di " + std::to_string(pages) + " - 02/01/2027 - Rev. B"),
+                  std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find("Il progettista: ______________"), std::string::npos);
         EXPECT_NE(summary.find("pagina 3 di " + std::to_string(pages)), std::string::npos);
         EXPECT_NE(summary.find("DIMENSIONE INCOMPATIBILE"), std::string::npos);
         EXPECT_NE(summary.find("T1 "), std::string::npos);
@@ -901,9 +906,11 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
         EXPECT_NE(software.find("AFFIDABILITA' DEI CODICI DI CALCOLO"), std::string::npos) << software;
         EXPECT_NE(software.find("pagina " + std::to_string(pages) + " di " + std::to_string(pages)), std::string::npos);
     }
-    // The same table gives the same booklet.
+    // The same table, on the same date, gives the same booklet.
     const std::string first = contents(pdf);
-    EXPECT_EQ(run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}, "", {"PAPERSIZE=letter"}).status, 1);
+    EXPECT_EQ(run({"--batch", path, "--pdf", pdf, "-o", "/dev/null", "--data", "02/01/2027", "--revisione", "B"}, "", {"PAPERSIZE=letter"})
+                  .status,
+              1);
     EXPECT_EQ(contents(pdf), first);
 }
 
@@ -1184,9 +1191,10 @@ TEST_P(BatchUsage, IsAUsageError)
 {
     const Outcome r = run(GetParam().args);
     EXPECT_EQ(r.status, 2);
-    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [VERIFICA]\n"
+    const std::string forms = "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [PIEDE] [VERIFICA]\n"
                               "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [--unita kg|SI]\n"
-                              "           [VERIFICA]\n"
+                              "           [PIEDE] [VERIFICA]\n"
+                              "     PIEDE: --data GG/MM/AAAA --revisione TESTO\n"
                               "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP|SLU --cls CLASSE --acciaio ACCIAIO\n"
                               "     tbeam --help | --version\n";
     const std::string first = GetParam().named.starts_with("tbeam: ") ? GetParam().named + "\n"

@@ -125,6 +125,8 @@ TEST(CommandLine, AVerificationIsCheckedAsTheTablesCheckIt)
         {{"--verifica", "SLV", "--cls", "C25/30"},
          "VERIFICA 'SLV' sconosciuta (--verifica: TA, SLE-RARA, SLE-QP, SLU, NTC o piu' metodi uniti da + (SLU+SLE-RARA))"},
         {{"--verifica", "TA+SLU", "--cls", "C25/30", "--acciaio", "B450C"}, "TA non si combina con altri metodi"},
+        {{"--data", "2/1/2027"}, "--data: '2/1/2027' non e' una data GG/MM/AAAA"},
+        {{"--batch", "t.csv", "--data", "29/02/2027"}, "--data: '29/02/2027' non e' una data GG/MM/AAAA"},
         {{"--verifica", "SLU+NTC", "--cls", "C25/30", "--acciaio", "B450C"},
          "SLU ripetuto (--verifica: TA, SLE-RARA, SLE-QP, SLU, NTC o piu' metodi uniti da + (SLU+SLE-RARA))"},
         {{"--verifica", "SLE-QP+SLU", "--cls", "C25/30"}, "manca l'acciaio (--acciaio: B450C, B450A, FeB44k, FeB38k, FeB32k, FeB22k)"},

@@ -174,3 +174,18 @@ TEST(PrintFormat, WholeCutsTowardZeroWithoutOverflow)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+TEST(Dates, AreDayMonthYearAndRealDays)
+{
+    for (const char* good : {"02/01/2027", "29/02/2028", "31/12/1999", "29/02/2000"}) EXPECT_TRUE(is_date(good)) << good;
+    for (const char* bad : {"2/1/2027", "29/02/2027", "31/04/2027", "00/01/2027", "01/13/2027", "01-01-2027", "29/02/1900", ""}) {
+        EXPECT_FALSE(is_date(bad)) << bad;
+    }
+    EXPECT_TRUE(is_date(today()));
+}
+
+}  // namespace
+}  // namespace tbeam

@@ -135,6 +135,17 @@ TEST(Report, WhatThePrinterSaysOfATakenJobIsShown)
     EXPECT_EQ(run.printer.jobs.size(), 1u);
 }
 
+// The printed page's foot: the version, the date and the revision asked.
+TEST(Report, ThePrintedPagesFootHasTheDateAndTheRevision)
+{
+    Session run;
+    run.dialogue.set_page_foot({"02/01/2027", "B", false});
+    run.keys.lines({"11", "Solaio 2"});
+    run.dialogue.run();
+    ASSERT_EQ(run.printer.pages.size(), 1u);
+    EXPECT_NE(run.printer.pages[0].find(" - 02/01/2027 - Rev. B) Tj"), std::string::npos);
+}
+
 // Without a title the job is called by the program and the beam.
 TEST(Report, AJobWithoutATitleIsNamedByTheBeam)
 {

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "analysis/verification.h"
+#include "format/print_format.h"
 #include "format/units.h"
 
 #include <array>
@@ -29,6 +30,8 @@ constexpr std::array options{
     Option{"--cls", true, true, true, &CommandLine::concrete},
     Option{"--acciaio", true, true, true, &CommandLine::steel},
     Option{"--unita", true, true, true, &CommandLine::units},
+    Option{"--data", true, true, true, &CommandLine::date},
+    Option{"--revisione", true, true, true, &CommandLine::revision},
 };
 
 // A verification the command line asks for, as the tables judge one: a
@@ -84,6 +87,11 @@ std::variant<CommandLine, UsageError> with_options(CommandLine line, const std::
     if (!line.units.empty() && !system_named(line.units)) {
         UsageError wrong;
         wrong.reason = "--unita: '" + line.units + "' non prevista (kg, SI)";
+        return wrong;
+    }
+    if (!line.date.empty() && !is_date(line.date)) {
+        UsageError wrong;
+        wrong.reason = "--data: '" + line.date + "' non e' una data GG/MM/AAAA";
         return wrong;
     }
     return checked;

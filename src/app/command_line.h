@@ -4,6 +4,7 @@
 //     tbeam TABLE [--intestazione TEXT] [--unita U] [V] the screen, the cases kept in TABLE
 //     tbeam --batch TABLE [-o OUT] [--pdf BOOKLET] [--intestazione TEXT] [--unita U] [V]
 //     U: kg or SI, the units results are written in
+//     F: --data DD/MM/YYYY --revisione TEXT, in every page's foot
 //     V: --verifica METHOD --cls CONCRETE --acciaio STEEL, judged as the
 //        analysis layer's verification judges them
 //     tbeam --help | --version
@@ -36,6 +37,10 @@ struct CommandLine {
     std::string steel;
     // --unita kg|SI: the units results are written in; none asked when empty.
     std::string units;
+    // --data DD/MM/YYYY, --revisione TEXT: in every page's foot; the date
+    // today's when empty, no revision when empty.
+    std::string date;
+    std::string revision;
     bool operator==(const CommandLine&) const = default;
 };
 
@@ -59,9 +64,10 @@ struct UsageError {
 
 // The forms, as --help and every usage message show them.
 inline constexpr const char* usage_lines =
-    "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [VERIFICA]\n"
+    "Uso: tbeam [TABELLA] [--intestazione TESTO] [--unita kg|SI] [PIEDE] [VERIFICA]\n"
     "     tbeam --batch TABELLA [-o RISULTATI] [--pdf FASCICOLO] [--intestazione TESTO] [--unita kg|SI]\n"
-    "           [VERIFICA]\n"
+    "           [PIEDE] [VERIFICA]\n"
+    "     PIEDE: --data GG/MM/AAAA --revisione TESTO\n"
     "     VERIFICA: --verifica TA|SLE-RARA|SLE-QP|SLU --cls CLASSE --acciaio ACCIAIO\n"
     "     tbeam --help | --version\n";
 

@@ -3,6 +3,7 @@
 // batch mode, --help, --version); this file wires each form's parts: the
 // terminal, the spooler, the table, the dialogue.
 #include "app/command_line.h"
+#include "format/print_format.h"
 #include "batch/batch.h"
 #include "commit/removal.h"
 #include "format/system_error.h"
@@ -51,6 +52,8 @@ constexpr const char* help_body =
     "                 la pagina di ogni caso verificato.\n"
     "--intestazione TESTO  in cima a ogni pagina stampata e del fascicolo\n"
     "                 (l'edificio, il progettista): con ogni forma.\n"
+    "--data GG/MM/AAAA, --revisione TESTO  al piede di ogni pagina, dopo la\n"
+    "                 versione e il numero (senza --data, la data di oggi).\n"
     "--unita kg|SI    le unita' dei risultati: kg, kgm e kg/cm2, oppure kN, kNm e\n"
     "                 N/mm2 (le lunghezze in cm); senza, come dicono le colonne\n"
     "                 della tabella (Mf [kNm]: SI). Colonne con unita': Mf [kNm],\n"
@@ -63,6 +66,9 @@ constexpr const char* help_body =
     "                 sul suo momento: Mrara, Mqp [kNm], altrimenti Mf.\n"
     "Uscita: 0 ogni riga controllata e ogni caso salvato, 1 righe rifiutate, un\n"
     "caso non salvato o errori di file, 2 uso errato.\n";
+
+// The date of the pages' foot: the one asked, else today's.
+std::string foot_date(const tbeam::app::CommandLine& line) { return line.date.empty() ? tbeam::today() : line.date; }
 
 int usage_error(const tbeam::app::UsageError& wrong)
 {
@@ -115,7 +121,7 @@ int main(int argc, char** argv)
     case tbeam::app::Form::version: return answer(std::string("tbeam ") + tbeam::version + "\n");
     case tbeam::app::Form::batch: {
         const tbeam::BatchOptions options{line.table,   line.output, line.booklet, line.heading, {line.method, line.concrete, line.steel},
-                                          tbeam::system_named(line.units)};
+                                          tbeam::system_named(line.units), foot_date(line), line.revision};
         if (std::string clash = tbeam::clashing_files(options); !clash.empty()) {
             tbeam::app::UsageError wrong;
             wrong.reason = std::move(clash);
@@ -169,6 +175,7 @@ int main(int argc, char** argv)
     tbeam::Screen screen;
     tbeam::Dialogue dialogue(screen, terminal, printer, std::chrono::milliseconds(1000), table.get());
     dialogue.set_page_heading(line.heading);
+    dialogue.set_page_foot({foot_date(line), line.revision});
     dialogue.set_verification({line.method, line.concrete, line.steel});
     // The screen in the table's units, or in those asked for.
     dialogue.set_units(table ? table->units() : tbeam::system_named(line.units).value_or(tbeam::UnitSystem::kg));

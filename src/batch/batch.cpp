@@ -79,6 +79,7 @@ public:
         if (!options_.booklet.empty()) {
             if (booklet_file_.open(options_.booklet, error)) {
                 booklet_.emplace(booklet_file_.stream(), system_paper(), table_name(options_.table), options_.heading);
+                booklet_->set_foot({options_.date, options_.revision});
             } else {
                 say(options_.booklet, error);
             }

@@ -19,6 +19,9 @@ struct BatchOptions {
     std::string heading;        // the job's, on every page of the booklet; none when empty
     VerificationRequest verification;  // the run's; a row's own cells win
     std::optional<UnitSystem> units;   // asked for; else as the table's columns say
+    // In every page's foot: the date (DD/MM/YYYY) and the revision.
+    std::string date;
+    std::string revision;
 };
 
 // Why the files named cannot go together, in the words of a usage message

@@ -2,6 +2,8 @@
 // results beside the data, and the change menu that follows.
 #pragma once
 
+#include "report/report_page.h"
+
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 #include "analysis/verification.h"
@@ -44,6 +46,8 @@ public:
 
     // The job's heading, at the top of every printed page (UTF-8).
     void set_page_heading(std::string heading) { page_heading_ = std::move(heading); }
+    // The date and revision in the printed page's foot.
+    void set_page_foot(PageFoot foot) { page_foot_ = std::move(foot); }
     // The verification the program was started with: a stored case's own
     // method and materials win over it.
     void set_verification(VerificationRequest run) { run_verification_ = std::move(run); }
@@ -122,6 +126,7 @@ private:
     bool title_asked_ = false;
     bool title_pending_ = false;
     std::string page_heading_;
+    PageFoot page_foot_;
 
     // A change not yet written to the store: written once the screen has
     // the whole response, the next prompt included.

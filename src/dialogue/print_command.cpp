@@ -27,9 +27,8 @@ void Dialogue::print_report()
     // page is a sheet of its own and always has it.
     job.raw = build_report(record_, results_, title_pending_, &assessment_, units_);
     // Laid out only if the printer wants a page, for its paper.
-    job.page = [record = record_, results = results_, heading = page_heading_, assessment = assessment_, units = units_](Paper paper) {
-        return build_page(record, results, heading, paper, &assessment, units);
-    };
+    job.page = [record = record_, results = results_, heading = page_heading_, assessment = assessment_, units = units_,
+                foot = page_foot_](Paper paper) { return build_page(record, results, heading, paper, &assessment, units, foot); };
     // A print may wait on its server for seconds: said while it does.
     clear_prompt();
     screen_.write("STAMPA IN CORSO...");

@@ -1,5 +1,9 @@
 #include "format/print_format.h"
 
+#include <tuple>
+
+#include <ctime>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +150,34 @@ int next_zone_column(int col)
 {
     const int zone = (col - 1) / print_zone_width + 1;
     return zone * print_zone_width + 1;
+}
+
+bool is_date(std::string_view text)
+{
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/') return false;
+    int parts[3] = {};
+    for (const auto& [at, length, index] : {std::tuple{0, 2, 0}, std::tuple{3, 2, 1}, std::tuple{6, 4, 2}}) {
+        for (int i = at; i < at + length; ++i) {
+            const char c = text[static_cast<std::size_t>(i)];
+            if (c < '0' || c > '9') return false;
+            parts[index] = parts[index] * 10 + (c - '0');
+        }
+    }
+    const int day = parts[0], month = parts[1], year = parts[2];
+    if (month < 1 || month > 12 || day < 1 || year < 1) return false;
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::string today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+    return text;
 }
 
 }  // namespace tbeam

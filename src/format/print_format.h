@@ -59,4 +59,10 @@ inline constexpr int print_zone_width = 14;
 // The first zone start strictly after column `col` (1-based).
 int next_zone_column(int col);
 
+// Whether `text` is a date as the page's foot writes one, DD/MM/YYYY, and
+// a real day ("29/02/2027" is none).
+bool is_date(std::string_view text);
+// Today's date in the local time zone, as DD/MM/YYYY.
+std::string today();
+
 }  // namespace tbeam

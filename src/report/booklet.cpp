@@ -180,7 +180,7 @@ void Booklet::start_summary_page()
     summary_.line(left, y - summary::leading + summary::after_names, right, y - summary::leading + summary::after_names,
                   summary::rule_width);
     line_y_ = y + summary::after_names;
-    summary_.text(left, portrait.width - L.margin + L.foot.drop, Font::helvetica, L.foot.size, std::string("tbeam ") + version);
+
     summary_started_ = true;
 }
 
@@ -272,7 +272,7 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
         else if (shared_applied_ != assessment.applied) shared_applied_.clear();
     }
     add_to_summary(entry);
-    book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr, units_), 1);
+    book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr, units_, foot_), 1);
 }
 
 void Booklet::add_refused(const SummaryEntry& entry)
@@ -314,15 +314,19 @@ bool Booklet::finish()
             summary_.text(L.margin, line_y_, Font::courier, text_size_, text);
         }
     }
+    // The line the designer signs, under the counts.
+    const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
+    if (line_y_ + 3.0f * summary::leading > bottom) {
+        book_.add(summary_, 0);
+        start_summary_page();
+    }
+    line_y_ += 3.0f * summary::leading;
+    summary_.text(L.margin, line_y_, Font::courier, text_size_, "Il progettista: ______________");
     book_.add(summary_, 0);
     // Last, what the code asks of a calculation made with software.
     book_.add(lay_out_software_page(paper_, heading_), 2);
-    return book_.finish([](PdfPage& foot, std::size_t number, std::size_t total) {
-        const std::string text = "pagina " + std::to_string(number) + " di " + std::to_string(total);
-        // At the right of the foot line, where the version stands at the left.
-        const float width_of_text = PdfPage::courier_width(L.foot.size, text.size());
-        foot.text(foot.width() - L.margin - width_of_text, foot.height() - L.margin + L.foot.drop,
-                  Font::courier, L.foot.size, text);
+    return book_.finish([this](PdfPage& foot, std::size_t number, std::size_t total) {
+        foot.text(L.margin, foot.height() - L.margin + L.foot.drop, Font::helvetica, L.foot.size, foot_.text(number, total));
     });
 }
 

@@ -5,6 +5,8 @@
 // Written as it goes: memory grows by a few dozen bytes a case.
 #pragma once
 
+#include "report/report_page.h"
+
 #include "analysis/case_record.h"
 #include "analysis/stress_check.h"
 #include "analysis/verification.h"
@@ -49,6 +51,12 @@ public:
     void set_verification(bool verifying);
     // The units of every figure, before the first case.
     void set_units(UnitSystem units) { units_ = units; }
+    // The date and revision in every page's foot, before the first case.
+    void set_foot(PageFoot foot)
+    {
+        foot_ = std::move(foot);
+        foot_.in_book = true;
+    }
     // A checked case: its summary line and its page (with its print title
     // when it has one, and its verification's block where one is asked).
     void add_checked(const CaseRecord& record, const StressResults& results, const Assessment& assessment = {});
@@ -72,6 +80,7 @@ private:
     bool verifying_ = false;
     UnitSystem units_ = UnitSystem::kg;
     float text_size_ = 7.0f;
+    PageFoot foot_{{}, {}, true};
     std::size_t judged_ = 0;
     std::size_t refused_ = 0;  // rows refused, where a verification is asked
     std::size_t not_verified_ = 0;

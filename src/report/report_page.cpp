@@ -745,14 +745,23 @@ void draw_page_heading(PdfPage& page, float left, float width, std::string_view 
     heading_line(page, left, width, heading);
 }
 
-std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                       const Assessment* assessment, UnitSystem units)
+std::string PageFoot::text(std::size_t number, std::size_t total) const
 {
-    return lay_out_page(record, results, heading, paper, assessment, units).document();
+    std::string t = std::string("tbeam ") + version;
+    if (total > 0) t += " - pagina " + std::to_string(number) + " di " + std::to_string(total);
+    if (!date.empty()) t += " - " + date;
+    if (!revision.empty()) t += " - Rev. " + revision;
+    return t;
+}
+
+std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
+                       const Assessment* assessment, UnitSystem units, const PageFoot& foot)
+{
+    return lay_out_page(record, results, heading, paper, assessment, units, foot).document();
 }
 
 PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                     const Assessment* assessment, UnitSystem units)
+                     const Assessment* assessment, UnitSystem units, const PageFoot& foot)
 {
     const PaperSize size = paper_size(paper);
     PdfPage page(size.width, size.height);
@@ -798,7 +807,7 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std
     }
     // Without the drawing, the note of a negative moment under the tables.
     if (!drawn && hogging(record)) page.text(left, y, Font::helvetica, D.label_size, hogging_note(record));
-    page.text(left, size.height - L.margin + L.foot.drop, Font::helvetica, L.foot.size, std::string("tbeam ") + version);
+    if (!foot.in_book) page.text(left, size.height - L.margin + L.foot.drop, Font::helvetica, L.foot.size, foot.text());
     return page;
 }
 

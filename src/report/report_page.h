@@ -15,6 +15,18 @@
 
 namespace tbeam {
 
+// What every page's foot says after the program and its version: the page's
+// number in a book, the date of the calculation, its revision ("tbeam 1.0.0
+// - pagina 3 di 203 - 02/01/2027 - Rev. B"). `in_book`: the book writes
+// the foot, with the numbers, once it has every page.
+struct PageFoot {
+    std::string date;      // DD/MM/YYYY; none when empty
+    std::string revision;  // none when empty
+    bool in_book = false;
+    // The foot's text, with "pagina N di M" where `total` is not 0.
+    std::string text(std::size_t number = 0, std::size_t total = 0) const;
+};
+
 // A PDF document of one page: the job's `heading` at its top (none when
 // empty), the case's print title and the beam's name, the data, the
 // results and the drawing. Texts are UTF-8; the page shows what its
@@ -22,10 +34,10 @@ namespace tbeam {
 // With an `assessment` asked, its VERIFICA block under the results.
 // Every figure in `units`, with its unit; the limits in both, always.
 std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                       const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg);
+                       const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg, const PageFoot& foot = {});
 // The same page, to be a page of a book.
 PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                     const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg);
+                     const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg, const PageFoot& foot = {});
 
 // The job's heading in the top margin of a page `width` wide between its
 // margins, from `left`: one line, made smaller, then cut.
