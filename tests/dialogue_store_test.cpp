@@ -216,17 +216,24 @@ TEST(DialogueStore, AStoredCasesVerificationWinsAndItsFaultIsShownInPlaceOfTheVe
     }
 }
 
+// T3 of the README's example, with no loads of its own.
+constexpr float kg_per_kn = 1000.0f / 9.80665f;
+CaseRecord example_t3()
+{
+    CaseRecord t3;
+    t3.set_identifier("T3");
+    const float values[] = {125000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 3200};
+    for (int i = 0; i <= item::shear; ++i) t3.set(i, values[i]);
+    return t3;
+}
+
 // A case of a table judged at the ultimate limit state: T3 of the README's
 // example with MEd 150 kN*m, VEd 120 kN, two-leg 8 mm stirrups at 20 cm.
 // Row 3 says what is applied, row 21 the verdict; the dot-matrix line adds
 // MRd and VRd, the page its block. The loads stay as read.
 TEST(DialogueStore, AnUltimateLimitStateIsShownPrintedAndItsLoadsKept)
 {
-    constexpr float kg_per_kn = 1000.0f / 9.80665f;
-    CaseRecord t3;
-    t3.set_identifier("T3");
-    const float values[] = {125000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 3200};
-    for (int i = 0; i <= item::shear; ++i) t3.set(i, values[i]);
+    CaseRecord t3 = example_t3();
     const DesignActions loads{150 * kg_per_kn * 100.0f, 120 * kg_per_kn, 1.005f, 20.0f};
     struct Step {
         DesignActions actions;
@@ -285,11 +292,7 @@ TEST(DialogueStore, AnUltimateLimitStateIsShownPrintedAndItsLoadsKept)
 // U; the dot-matrix report a line a method, then the whole.
 TEST(DialogueStore, SeveralMethodsAreShownAndPrintedEachOnItsOwnMoment)
 {
-    constexpr float kg_per_kn = 1000.0f / 9.80665f;
-    CaseRecord t3;
-    t3.set_identifier("T3");
-    const float values[] = {125000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 3200};
-    for (int i = 0; i <= item::shear; ++i) t3.set(i, values[i]);
+    CaseRecord t3 = example_t3();
     DesignActions loads;
     loads.moment = 150 * kg_per_kn * 100.0f;
     loads.shear = 120 * kg_per_kn;
