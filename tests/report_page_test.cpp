@@ -384,3 +384,42 @@ TEST(SoftwarePage, EveryValidationCaseAgreesWithItsIndependentValue)
 
 }  // namespace
 }  // namespace tbeam
+
+namespace tbeam {
+namespace {
+
+// Where the neutral axis lies above the top steel (X < h'), the results
+// call that steel what it is: in tension. The data keep its role.
+TEST(ReportPage, TheResultsNameEachSteelByItsState)
+{
+    CaseRecord r = typical_record();
+    r.set(item::cover, 8);
+    const StressResults s = check(r);
+    ASSERT_LT(s.x, 8.0f);
+    ASSERT_GT(s.sigma_af_prime, 0.0f);
+    const std::string page = plain_page(r, s, {}, Paper::a4);
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = page.find(text, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("(Acciaio teso) Tj"), 3u) << "Af in the data, both steels in the results";
+    EXPECT_EQ(count("(Acciaio compresso) Tj"), 1u) << "Af' in the data";
+}
+
+// The typical beam's top steel is compressed: in the data and the results.
+TEST(ReportPage, ACompressedTopSteelIsCalledSo)
+{
+    const CaseRecord r = typical_record();
+    const std::string page = plain_page(r, check(r), {}, Paper::a4);
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = page.find(text, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("(Acciaio teso) Tj"), 2u);
+    EXPECT_EQ(count("(Acciaio compresso) Tj"), 2u);
+}
+
+}  // namespace
+}  // namespace tbeam

@@ -78,10 +78,22 @@ void table(PdfPage& page, float x, float y, const char* heading, const std::vect
     }
 }
 
-// Which steel is compressed: the top one, but under a negative moment.
-std::string_view steel_state(const CaseRecord& r, bool top)
+// Which steel the data call compressed: the top one, but under a negative
+// moment.
+std::string_view steel_role(const CaseRecord& r, bool top)
 {
     return top != hogging(r) ? "Acciaio compresso" : "Acciaio teso";
+}
+
+// A steel layer's state as the check found it, for its stress: its sign, a
+// negative one compression, so the top steel is in tension where the
+// neutral axis lies above it (X < h'); with no stress to tell, its role.
+std::string_view steel_state(const CaseRecord& r, const StressResults& s, bool top)
+{
+    const float stress = top ? s.sigma_af_prime : s.sigma_af;
+    if (stress > 0.0f) return "Acciaio teso";
+    if (stress < 0.0f) return "Acciaio compresso";
+    return steel_role(r, top);
 }
 
 std::vector<Row> data_rows(const CaseRecord& r, UnitSystem units)
@@ -95,8 +107,8 @@ std::vector<Row> data_rows(const CaseRecord& r, UnitSystem units)
         {"Larghezza anima", "b", data_figure(r.get(item::web)), "cm"},
         {"Larghezza ala", "B", data_figure(r.get(item::flange)), "cm"},
         {"Spessore suola", "d", data_figure(r.get(item::slab)), "cm"},
-        {steel_state(r, true), "Af'", data_figure(r.get(item::steel_compr)), "cm2"},
-        {steel_state(r, false), "Af", data_figure(r.get(item::steel_tension)), "cm2"},
+        {steel_role(r, true), "Af'", data_figure(r.get(item::steel_compr)), "cm2"},
+        {steel_role(r, false), "Af", data_figure(r.get(item::steel_tension)), "cm2"},
         {"Omogeneizzazione", "n", data_figure(r.get(item::modular_ratio)), ""},
     };
 }
@@ -106,8 +118,8 @@ std::vector<Row> result_rows(const CaseRecord& r, const StressResults& s, UnitSy
     std::vector<Row> rows(result_table.size());
     for (const ResultColumn& c : result_table) {
         std::string_view label = c.label;
-        if (c.value == &StressResults::sigma_af_prime) label = steel_state(r, true);
-        if (c.value == &StressResults::sigma_af) label = steel_state(r, false);
+        if (c.value == &StressResults::sigma_af_prime) label = steel_state(r, s, true);
+        if (c.value == &StressResults::sigma_af) label = steel_state(r, s, false);
         rows[static_cast<std::size_t>(c.page_line)] = {label, std::string(c.symbol), result_figure(picture_in(c, units), figure_in(c, s, units)),
                                                        unit_name_in(c, units)};
     }
