@@ -118,6 +118,18 @@ std::string PdfPage::figure(float value)
     return number(value);
 }
 
+void PdfPage::append(const PdfPage& other)
+{
+    content_ += other.content_;
+    text_boxes_.insert(text_boxes_.end(), other.text_boxes_.begin(), other.text_boxes_.end());
+    segments_.insert(segments_.end(), other.segments_.begin(), other.segments_.end());
+    sound_ = sound_ && other.sound_;
+    low_x_ = std::min(low_x_, other.low_x_);
+    high_x_ = std::max(high_x_, other.high_x_);
+    low_y_ = std::min(low_y_, other.low_y_);
+    high_y_ = std::max(high_y_, other.high_y_);
+}
+
 void PdfPage::point(float x, float y)
 {
     if (std::isfinite(x) && std::isfinite(y)) {

@@ -53,6 +53,11 @@ public:
     // A filled circle, as four Bezier quarters.
     void dot(float x, float y, float radius);
 
+    // What `other` (a page of the same size) has drawn, drawn here after
+    // what this page has: a drawing tried on a page of its own is kept
+    // without drawing it again.
+    void append(const PdfPage& other);
+
     // The document's title, which viewers and print queues show for it:
     // UTF-8, any character.
     void set_title(std::string title) { title_ = std::move(title); }

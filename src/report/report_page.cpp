@@ -811,7 +811,8 @@ PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std
             page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
             page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
                       "DIAGRAMMA DELLE TENSIONI");
-            draw_section(page, *frame, record, results, units);
+            // The trial's drawing itself, not drawn a second time.
+            page.append(trial);
         } else {
             page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
             page.text(left, box_top, Font::helvetica, L.tables.text_size, "sezione troppo grande per il disegno");
