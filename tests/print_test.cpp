@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+
+
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -777,6 +780,58 @@ TEST(Printing, CtrlCTypedDuringAWaitForTheServerEndsTheProgram)
     kill(cupsd, SIGCONT);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_FALSE(s.term.alternate_screen());
+}
+
+// A printer that takes its jobs and never finishes one, as a printer on a
+// raw TCP line that never reads: a raw queue whose backend (the test
+// servers' tbeam-silent) only waits. Its jobs are cancelled and the queue
+// removed when the test ends.
+class SilentPrinter {
+public:
+    SilentPrinter() { run("PATH=$PATH:/usr/sbin:/sbin lpadmin" + on_full() + " -p tbeam-silent -E -v tbeam-silent://printer"); }
+    ~SilentPrinter()
+    {
+        [[maybe_unused]] const int cancelled = std::system(("cancel" + on_full() + " -a tbeam-silent >/dev/null 2>&1").c_str());
+        [[maybe_unused]] const int removed = std::system(("PATH=$PATH:/usr/sbin:/sbin lpadmin" + on_full() + " -x tbeam-silent").c_str());
+    }
+    SilentPrinter(const SilentPrinter&) = delete;
+    SilentPrinter& operator=(const SilentPrinter&) = delete;
+
+    static std::string on_full() { return " -h " + (servers / "full" / "cups.sock").string(); }
+};
+
+// Its first job is left printing when the watch ends, and said; the next
+// one goes behind it, and that is said.
+TEST(Printing, APrinterThatNeverReadsIsSaidNotTakenForPrinted)
+{
+    SilentPrinter silent;
+    PrintSession s(server_env("full"), "tbeam-silent");
+    s.term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(s.term.wait_for_text(23, " *** LAVORO ", 12s)) << s.term.row(23);
+    EXPECT_NE(s.term.row(23).find(" ANCORA IN STAMPA SU tbeam-silent"), std::string::npos) << s.term.row(23);
+    s.wait_for_item_prompt();
+    s.term.type_lines({"11"});
+    ASSERT_TRUE(s.term.wait_for_text(23, " *** IN CODA DIETRO IL LAVORO ", 12s)) << s.term.row(23);
+    s.wait_for_item_prompt();
+    s.term.type_lines({"13"});
+    EXPECT_EQ(s.term.wait_exit(), 0);
+}
+
+// Ctrl-C while the watch waits on such a job ends the program at once.
+TEST(Printing, CtrlCTypedDuringTheWatchEndsTheProgram)
+{
+    SilentPrinter silent;
+    PrintSession s(server_env("full"), "tbeam-silent");
+    s.term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(s.term.wait_for_text(23, "STAMPA IN CORSO...", 5s));
+    std::this_thread::sleep_for(1500ms);
+    const auto start = std::chrono::steady_clock::now();
+    s.term.type("\x03");
+    const int status = s.term.wait_exit(3s);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_FALSE(s.term.alternate_screen());
 }
 
