@@ -94,7 +94,6 @@ struct VerificationGroups {
 
     constexpr VerificationGroups() = default;
     constexpr VerificationGroups(bool stress_methods) : stress(stress_methods) {}
-    constexpr VerificationGroups(bool stress_methods, bool resistance) : stress(stress_methods), ultimate(resistance) {}
     constexpr bool any() const { return stress || ultimate || characteristic || quasi_permanent || ultimate_utilisation; }
     // Whether verification column `offset` (of verification_columns) is written.
     constexpr bool holds(std::size_t offset) const

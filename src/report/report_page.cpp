@@ -583,7 +583,6 @@ float draw_title_band(PdfPage& page, float left, float width, float y, const Cas
 std::string_view method_description(std::string_view applied)
 {
     if (applied.starts_with("TA ")) return "tensioni ammissibili, DM 14/02/1992";
-    if (applied.starts_with("SLU ")) return "NTC 2018, stato limite ultimo, flessione e taglio";
     if (applied.starts_with("SLE-RARA ")) return "NTC 2018, tensioni in esercizio, combinazione caratteristica (rara)";
     return "NTC 2018, tensioni in esercizio, combinazione quasi permanente";
 }
