@@ -1608,6 +1608,41 @@ TEST_F(BatchTest, TheBookletOfSeveralMethodsHasABlockAMethodAndCountsBeams)
     EXPECT_NE(output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -").find("SLE-QP su Mf = 1250.00 kgm"), std::string::npos);
 }
 
+// A small beam with a two-line title and every NTC check: the blocks leave
+// the first page no room for the drawing, which stands on a page of its
+// own after it, under the beam's title again; the counts of the summary
+// and the file's structure as before.
+TEST_F(BatchTest, ADrawingTheFirstPageHasNoRoomForGoesOnAPageOfItsOwn)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af;Mrara [kNm];Mqp [kNm];MEd [kNm];VEd [kN];Asw;s;TITOLO\n"
+                              "T12;300;900;18;2;10;40;4;1;3;2,5;2;4;12;0,5;15;"
+                              "Trave di bordo del solaio di copertura, lato nord, campata P12-P13\n"
+                              "T13;300;900;18;2;10;40;4;1;3;;;;;;;\n";
+    const std::string pdf = (dir / "segue.pdf").string();
+    const Outcome r = run({"--batch", file("segue.csv", table), "--pdf", pdf, "-o", "/dev/null", "--verifica", "TA", "--cls",
+                           "Rck250", "--acciaio", "FeB44k", "--data", "02/01/2027"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string ta_pages = info_value(output_of("pdfinfo " + pdf), "Pages");
+    EXPECT_EQ(ta_pages, "4") << "the summary, a page a beam, the software's";
+
+    const Outcome ntc = run({"--batch", file("segue.csv", table), "--pdf", pdf, "-o", "/dev/null", "--verifica", "NTC", "--cls",
+                             "C25/30", "--acciaio", "B450C", "--data", "02/01/2027"});
+    EXPECT_EQ(ntc.status, 0) << ntc.err;
+    EXPECT_EQ(output_of("qpdf --check " + pdf + " >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(info_value(output_of("pdfinfo " + pdf), "Pages"), "5");
+    const std::string first = output_of("pdftotext -layout -f 2 -l 2 " + pdf + " -");
+    const std::string own = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");
+    EXPECT_NE(first.find("ESITO:"), std::string::npos) << first;
+    EXPECT_EQ(first.find("SEZIONE"), std::string::npos) << first;
+    EXPECT_EQ(first.find("troppo grande"), std::string::npos) << first;
+    for (const char* expected : {"Trave T12", "VERIFICA A FLESSIONE RETTA: TRAVE A 'T' (segue)", "SEZIONE", "DIAGRAMMA DELLE TENSIONI",
+                                 "scala 1:5", "pagina 3 di 5 - 02/01/2027"}) {
+        EXPECT_NE(own.find(expected), std::string::npos) << expected << "\n" << own;
+    }
+    EXPECT_EQ(own.find("ESITO"), std::string::npos) << own;
+    EXPECT_NE(output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -").find("su 2"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tbeam
 

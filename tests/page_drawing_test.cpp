@@ -211,7 +211,7 @@ bool crosses(const Segment& s, const TextBox& box)
     return true;
 }
 
-void check_page(const PdfPage& page, int denominator);
+void check_page(const std::vector<PdfPage>& pages, int denominator);
 
 TEST_P(CrowdedPage, NoTextOverlapsATextOrALine)
 {
@@ -219,27 +219,48 @@ TEST_P(CrowdedPage, NoTextOverlapsATextOrALine)
     r.set_identifier("T12");
     r.set_print_title("Trave di bordo del solaio di copertura, lato nord, campata P12-P13");
     for (int i = 0; i <= item::shear; ++i) r.set(i, GetParam().section[static_cast<std::size_t>(i)]);
-    // With a verification's block too, which moves the drawing down.
+    // With a verification's block too, which moves the drawing down: one
+    // method's, and the longest, every NTC check (the ultimate limit
+    // state's lines among them) on the design loads of a real beam.
+    DesignActions loads;
+    loads.moment = 1.5e6f;
+    loads.shear = 12000;
+    loads.stirrup_area = 1.005f;
+    loads.stirrup_spacing = 20;
+    r.set_design_actions(loads);
     const StressResults results = check(r);
     const Assessment verification = assess({"TA", "Rck250", "FeB44k"}, results);
-    for (const Assessment* assessment : {static_cast<const Assessment*>(nullptr), &verification}) {
+    const Assessment every_check = assess({"NTC", "C25/30", "B450C"}, r, results);
+    ASSERT_TRUE(every_check.judgement) << every_check.reason;
+    for (const Assessment* assessment : {static_cast<const Assessment*>(nullptr), &verification, &every_check}) {
         // The block takes room from the drawing, which may then be smaller.
-        check_page(lay_out_page(r, results, "Edificio scolastico - ing. Rossi", Paper::a4, assessment),
+        check_page(lay_out_pages(r, results, "Edificio scolastico - ing. Rossi", Paper::a4, assessment),
                    assessment == nullptr ? GetParam().denominator : 0);
     }
 }
 
-void check_page(const PdfPage& page, int denominator)
+void check_no_overlap(const PdfPage& page);
+
+// Drawn on one of the pages (at the scale given, unless 0), each page
+// free of overlaps.
+void check_page(const std::vector<PdfPage>& pages, int denominator)
 {
-    const auto& texts = page.text_boxes();
     const TextBox* scale = nullptr;
-    for (const TextBox& t : texts) {
-        if (t.text.starts_with("scala")) scale = &t;
+    for (const PdfPage& page : pages) {
+        for (const TextBox& t : page.text_boxes()) {
+            if (t.text.starts_with("scala")) scale = &t;
+        }
+        check_no_overlap(page);
     }
     ASSERT_NE(scale, nullptr) << "drawn";
     if (denominator != 0) {
         EXPECT_EQ(scale->text, "scala 1:" + std::to_string(denominator));
     }
+}
+
+void check_no_overlap(const PdfPage& page)
+{
+    const auto& texts = page.text_boxes();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
             EXPECT_FALSE(overlap(texts[i], texts[j])) << "'" << texts[i].text << "' and '" << texts[j].text << "'";
@@ -269,15 +290,36 @@ INSTANTIATE_TEST_SUITE_P(
         CrowdedCase{"ARectangleTurnedOver", {-42000, 28, 3, 25, 25, 0, 6.16f, 3.08f, 1500}, 5}),
     [](const auto& info) { return info.param.name; });
 
-// A section no scale fits says so where its drawing would be.
-TEST(PageDrawing, ASectionTooLargeForEveryScaleSaysSo)
+// A section no scale fits says so under the heading where its drawing
+// would be, and a negative moment's note comes under that: the note once
+// stood on the heading itself.
+TEST(PageDrawing, ASectionTooLargeForEveryScaleSaysSoUnderItsHeading)
 {
-    CaseRecord r = case_with_cover(2);
-    r.set(item::flange, 20000);
-    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
-    EXPECT_EQ(page.text_starting("scala"), nullptr);
-    EXPECT_NE(page.text_starting("SEZIONE"), nullptr);
-    EXPECT_NE(page.text_starting("sezione troppo grande per il disegno"), nullptr);
+    for (const float moment : {30000.0f, -30000.0f}) {
+        SCOPED_TRACE(moment);
+        CaseRecord r = case_with_cover(2);
+        r.set(item::flange, 20000);
+        r.set(item::moment, moment);
+        const std::vector<PdfPage> pages = lay_out_pages(r, check(r), {}, Paper::a4);
+        ASSERT_EQ(pages.size(), 1u) << "no page of its own for a drawing that fits none";
+        const PdfPage& laid_out = pages.front();
+        check_no_overlap(laid_out);
+        const PageContent page = read_page(laid_out.document());
+        EXPECT_EQ(page.text_starting("scala"), nullptr);
+        const auto* heading = page.text_starting("SEZIONE");
+        const auto* note = page.text_starting("sezione troppo grande per il disegno");
+        ASSERT_NE(heading, nullptr);
+        ASSERT_NE(note, nullptr);
+        EXPECT_NEAR(note->x, heading->x, near);
+        EXPECT_NEAR(note->y, heading->y + L.drawing.after_heading, near);
+        const auto* hogging = page.text_starting("Momento negativo:");
+        if (moment > 0) {
+            EXPECT_EQ(hogging, nullptr);
+        } else {
+            ASSERT_NE(hogging, nullptr);
+            EXPECT_NEAR(hogging->y, note->y + L.drawing.note_leading, near);
+        }
+    }
 }
 
 struct LabelCase {

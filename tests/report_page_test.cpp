@@ -224,7 +224,7 @@ struct Band {
 
 Band band_of(const CaseRecord& r, std::string_view heading = {})
 {
-    return {lay_out_page(r, check(r), heading, Paper::a4).text_boxes()};
+    return {lay_out_pages(r, check(r), heading, Paper::a4).front().text_boxes()};
 }
 
 constexpr float left_margin = 2 * 72 / 2.54f;

@@ -272,7 +272,9 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
         else if (shared_applied_ != assessment.applied) shared_applied_.clear();
     }
     add_to_summary(entry);
-    book_.add(lay_out_page(record, results, heading_, paper_, verifying_ ? &assessment : nullptr, units_, foot_), 1);
+    for (const PdfPage& page : lay_out_pages(record, results, heading_, paper_, verifying_ ? &assessment : nullptr, units_, foot_)) {
+        book_.add(page, 1);
+    }
 }
 
 void Booklet::add_refused(const SummaryEntry& entry)

@@ -374,6 +374,42 @@ std::string PdfPage::document() const
     return pdf;
 }
 
+std::string PdfPage::document(const std::vector<PdfPage>& pages)
+{
+    if (pages.size() == 1) return pages.front().document();
+    if (pages.empty()) return {};
+    for (const PdfPage& page : pages) {
+        if (!page.sound_) return {};
+    }
+    // The catalog, the page tree, the information, the fonts, then a page
+    // and its contents for each page.
+    const std::size_t info = 3;
+    const std::size_t first_font = 4;
+    const std::size_t first_page = first_font + std::size(fonts);
+    std::vector<std::string> objects(first_page + 2 * pages.size());
+    objects[object::catalog] = "<< /Type /Catalog /Pages " + ref(object::pages) + " >>";
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::size_t number = first_page + 2 * i;
+        if (i > 0) kids += ' ';
+        kids += ref(number);
+        objects[number] = page_object(object::pages, pages[i].width_, pages[i].height_, first_font, ref(number + 1));
+        objects[number + 1] = stream_object(pages[i].content_);
+    }
+    objects[object::pages] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    objects[info] = info_object(pages.front().title_);
+    for (std::size_t i = 0; i < std::size(fonts); ++i) objects[first_font + i] = font_object(i);
+
+    std::string pdf(file_header);
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += numbered(i, objects[i]);
+    }
+    put_xref_and_trailer(offsets, pdf.size(), object::catalog, info, [&](std::string_view piece) { pdf += piece; });
+    return pdf;
+}
+
 PdfBook::PdfBook(std::FILE* out) : out_(out) { write(std::string(file_header)); }
 
 void PdfBook::write(std::string_view bytes)

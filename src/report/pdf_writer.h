@@ -66,9 +66,14 @@ public:
     // Empty when a number that is not finite was given to any call above:
     // that is a fault of the layout, and such a page is never written.
     std::string document() const;
+    // The document of several pages, in order, the first's title its own;
+    // of one, that page's document.
+    static std::string document(const std::vector<PdfPage>& pages);
     bool sound() const { return sound_; }
     // Whether every point drawn so far lies within the rectangle.
     bool inside(float left, float top, float right, float bottom) const;
+    // The lowest point drawn so far (of a text, its baseline's start).
+    float lowest() const { return high_y_; }
 
     // The advance of text in Courier, every character the same.
     static float courier_width(float size, std::size_t characters) { return 0.6f * size * static_cast<float>(characters); }

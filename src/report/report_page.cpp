@@ -1,521 +1,26 @@
 #include "report/report_page.h"
 
-#include "format/blanks.h"
-#include "format/print_format.h"
-#include "format/result_columns.h"
 #include "format/windows_1252.h"
 #include "report/page_layout.h"
+#include "report/page_tables.h"
+#include "report/page_text.h"
 #include "report/pdf_writer.h"
-#include "report/ultimate_block.h"
+#include "report/section_drawing.h"
+#include "report/verification_block.h"
 #include "version.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <optional>
-#include <tuple>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tbeam {
 
 namespace {
 
+using page_text::cut_to;
+using page_text::fitted;
+
 constexpr const PageLayout& L = page_layout;
-constexpr const PageLayout::Drawing& D = page_layout.drawing;
-
-// The largest size from `size` down to `smallest`, to the hundredth of a
-// point the page is written with, at which `text` fits in `width`; the
-// smallest when even it does not.
-float fitted(Font font, float size, float smallest, float width, std::string_view text)
-{
-    const float wanted = PdfPage::text_width(font, 1.0f, text);
-    if (wanted * size <= width) return size;
-    // Down to the hundredth: a size is positive, and truncation is its floor.
-    const float fits = static_cast<float>(static_cast<int>(width / wanted * 100.0f)) / 100.0f;
-    return std::max(fits, smallest);
-}
-
-// The longest start of `text` that fits in `width` at `size` with "..."
-// after it; the text itself when it fits whole.
-std::string cut_to(Font font, float size, float width, std::string text)
-{
-    if (PdfPage::text_width(font, size, text) <= width) return text;
-    while (!text.empty() && PdfPage::text_width(font, size, text + "...") > width) text.pop_back();
-    return text + "...";
-}
-
-// The figures as the screen shows them: the data in free format, the
-// results through the screen's pictures; "n.d." where not computable.
-std::string data_figure(float value) { return std::string(trimmed(free_format(value))); }
-// The figure alone of one of the screen's result pictures.
-std::string result_figure(std::string_view pic, float value)
-{
-    return std::string(trimmed(picture(pic.substr(pic.find('#')), value)));
-}
-
-struct Row {
-    std::string_view description;
-    std::string symbol;
-    std::string figure;
-    std::string_view unit;
-};
-
-// A heading, then one row a quantity: what it is, "symbol = figure", unit.
-void table(PdfPage& page, float x, float y, const char* heading, const std::vector<Row>& rows)
-{
-    const PageLayout::Table& t = L.tables;
-    page.text(x, y, Font::helvetica_bold, t.heading_size, heading);
-    for (const Row& row : rows) {
-        y += t.leading;
-        page.text(x, y, Font::helvetica, t.text_size, row.description);
-        std::string symbol = row.symbol;
-        symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
-        const std::string figure = symbol + " = " + row.figure;
-        const float at = x + t.figure_offset;
-        page.text(at, y, Font::courier, t.text_size, figure);
-        page.text(at + PdfPage::courier_width(t.text_size, figure.size()) + t.unit_gap, y, Font::helvetica,
-                  t.text_size, row.unit);
-    }
-}
-
-// Which steel the data call compressed: the top one, but under a negative
-// moment.
-std::string_view steel_role(const CaseRecord& r, bool top)
-{
-    return top != hogging(r) ? "Acciaio compresso" : "Acciaio teso";
-}
-
-// A steel layer's state as the check found it, for its stress: its sign, a
-// negative one compression, so the top steel is in tension where the
-// neutral axis lies above it (X < h'); with no stress to tell, its role.
-std::string_view steel_state(const CaseRecord& r, const StressResults& s, bool top)
-{
-    const float stress = top ? s.sigma_af_prime : s.sigma_af;
-    if (stress > 0.0f) return "Acciaio teso";
-    if (stress < 0.0f) return "Acciaio compresso";
-    return steel_role(r, top);
-}
-
-std::vector<Row> data_rows(const CaseRecord& r, UnitSystem units)
-{
-    const bool si = units == UnitSystem::si;
-    return {
-        {"Momento flettente", "Mf", data_figure(moment_shown(r.get(item::moment), units)), si ? "kN\xb7m" : "kg\xb7m"},
-        {"Taglio", "T", data_figure(force_shown(r.get(item::shear), units)), si ? "kN" : "kg"},
-        {"Altezza utile", "h", data_figure(r.get(item::depth)), "cm"},
-        {"Copriferro superiore", "h'", data_figure(r.get(item::cover)), "cm"},
-        {"Larghezza anima", "b", data_figure(r.get(item::web)), "cm"},
-        {"Larghezza ala", "B", data_figure(r.get(item::flange)), "cm"},
-        {"Spessore suola", "d", data_figure(r.get(item::slab)), "cm"},
-        {steel_role(r, true), "Af'", data_figure(r.get(item::steel_compr)), "cm2"},
-        {steel_role(r, false), "Af", data_figure(r.get(item::steel_tension)), "cm2"},
-        {"Omogeneizzazione", "n", data_figure(r.get(item::modular_ratio)), ""},
-    };
-}
-
-std::vector<Row> result_rows(const CaseRecord& r, const StressResults& s, UnitSystem units)
-{
-    std::vector<Row> rows(result_table.size());
-    for (const ResultColumn& c : result_table) {
-        std::string_view label = c.label;
-        if (c.value == &StressResults::sigma_af_prime) label = steel_state(r, s, true);
-        if (c.value == &StressResults::sigma_af) label = steel_state(r, s, false);
-        rows[static_cast<std::size_t>(c.page_line)] = {label, std::string(c.symbol), result_figure(picture_in(c, units), figure_in(c, s, units)),
-                                                       unit_name_in(c, units)};
-    }
-    return rows;
-}
-
-// The web is drawn down to h + h'; the neutral axis may lie below it.
-float section_bottom(const CaseRecord& r)
-{
-    return std::max(r.get(item::depth) + r.get(item::cover), r.get(item::slab));
-}
-
-float widest(const CaseRecord& r) { return std::max(r.get(item::flange), r.get(item::web)); }
-
-// A steel layer: its area, depth and label.
-struct SteelLayer {
-    float area;
-    float depth;
-    std::string label;
-};
-
-std::vector<SteelLayer> steel_layers(const CaseRecord& r)
-{
-    std::vector<SteelLayer> layers;
-    for (const auto& [symbol, area_item, depth_item] :
-         {std::tuple{"Af'", item::steel_compr, item::cover}, std::tuple{"Af", item::steel_tension, item::depth}}) {
-        const float area = r.get(area_item);
-        // A layer of no steel is no layer.
-        if (!(area > 0.0f)) continue;
-        layers.push_back({area, r.get(depth_item), std::string(symbol) + " = " + data_figure(area) + " cm2"});
-    }
-    return layers;
-}
-
-// The depths dimensioned at the left of the section, from the top fibre:
-// d, h' and h, and under a negative moment the total height H it is
-// checked with.
-struct Depth {
-    const char* symbol;
-    float value;
-};
-
-std::vector<Depth> dimensioned_depths(const CaseRecord& r)
-{
-    // A rectangle has no slab to dimension, and a section without top
-    // steel no cover to give it (but under a negative moment, where the top
-    // steel is the one in tension).
-    std::vector<Depth> depths;
-    if (r.get(item::slab) > 0.0f && r.get(item::flange) > r.get(item::web)) depths.push_back({"d", r.get(item::slab)});
-    if (r.get(item::cover) > 0.0f && (r.get(item::steel_compr) > 0.0f || hogging(r))) depths.push_back({"h'", r.get(item::cover)});
-    depths.push_back({"h", r.get(item::depth)});
-    if (hogging(r)) depths.push_back({"H", total_height(r)});
-    return depths;
-}
-
-std::string named(const char* symbol, float value) { return std::string(symbol) + " = " + data_figure(value); }
-
-// The vertical dimensions at a scale, from the outline outwards, the
-// longest nearest it: a column then meets no line but its own below the
-// end of its line, and the outer, shorter dimensions' extension lines
-// cross the inner ones only near the top. Each figure stands along its own
-// line where the line is free, clear of its ticks and of the lines that
-// cross its column; a figure longer than that continues the line past its
-// lower end, where nothing crosses it.
-struct VerticalDimension {
-    Depth depth;
-    std::string text;
-    float from;  // the figure's extent along its column, in points below the top fibre
-    float to;
-};
-
-float dimension_clearance() { return D.tick / 2.0f + D.label_clearance; }
-
-std::vector<VerticalDimension> vertical_dimensions(const CaseRecord& r, float scale)
-{
-    std::vector<Depth> depths = dimensioned_depths(r);
-    std::stable_sort(depths.begin(), depths.end(), [](const Depth& a, const Depth& b) { return a.value > b.value; });
-    std::vector<VerticalDimension> dimensions;
-    const float clear = dimension_clearance();
-    for (std::size_t i = 0; i < depths.size(); ++i) {
-        std::string text = named(depths[i].symbol, depths[i].value);
-        const float length = PdfPage::courier_width(D.dimension_size, text.size());
-        // The outer dimensions are the shorter ones: their lower extension
-        // lines cross this column down to the deepest of them.
-        float crossed = 0.0f;
-        for (std::size_t j = i + 1; j < depths.size(); ++j) crossed = std::max(crossed, depths[j].value * scale);
-        const float end = depths[i].value * scale;
-        const float from = crossed + clear;
-        const float to = end - clear;
-        if (length <= to - from) {
-            const float middle = (from + to) / 2.0f;
-            dimensions.push_back({depths[i], std::move(text), middle - length / 2.0f, middle + length / 2.0f});
-        } else {
-            dimensions.push_back({depths[i], std::move(text), end + clear, end + clear + length});
-        }
-    }
-    return dimensions;
-}
-
-// How far below the top fibre the lowest figure of the dimensions reaches.
-float dimensions_reach(const std::vector<VerticalDimension>& dimensions)
-{
-    float lowest = 0.0f;
-    for (const VerticalDimension& v : dimensions) lowest = std::max(lowest, v.to);
-    return lowest;
-}
-
-// Where the moment puts the compression, as depths below the top fibre:
-// the compressed edge, the neutral axis and the steel in tension. A
-// negative moment compresses the bottom edge, X above it, and the top
-// steel takes the tension.
-struct Bending {
-    float compressed_edge;
-    float neutral_axis;
-    float tension_steel;
-};
-
-Bending bending(const CaseRecord& r, const StressResults& s)
-{
-    if (!hogging(r)) return {0.0f, s.x, r.get(item::depth)};
-    const float bottom = total_height(r);
-    return {bottom, bottom - s.x, r.get(item::cover)};
-}
-
-// Where the drawing goes on the page, and the section's scale in it:
-// depths below the top fibre and distances across the section's axis, in
-// cm, to points on the page.
-struct SectionFrame {
-    float left;        // the text's left margin
-    float width;       // the text's width
-    float top;         // the top fibre
-    float centre;      // the section's axis, across the page
-    float scale;       // points per cm of the section
-    int denominator;   // the scale as written, 1:N
-    float y_at(float depth) const { return top + depth * scale; }
-    float x_at(float across) const { return centre + across * scale; }
-    float labels_column() const { return left + L.labels_column(width); }
-    float diagram_axis() const { return left + L.diagram_axis(width); }
-};
-
-float steel_labels_width(const CaseRecord& r)
-{
-    float wide = 0.0f;
-    for (const SteelLayer& layer : steel_layers(r)) {
-        wide = std::max(wide, PdfPage::courier_width(D.steel_label_size, layer.label.size()));
-    }
-    return wide;
-}
-
-// The largest round scale at which the section, its dimensions and its
-// steel's labels fit the box from `top` to `bottom`; nothing when none does.
-std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& s, float left, float width, float top,
-                                      float bottom)
-{
-    const float zone = L.section_zone(width);
-    // Three vertical dimensions at the left, each figure beside its line;
-    // B and its figure above; b, its figure and the scale below.
-    const float dimension_figure = D.dimension_size + D.dimension_text_gap;
-    const float further_dimensions = static_cast<float>(dimensioned_depths(r).size() - 1);
-    const float room_left = D.dimension_offset + further_dimensions * D.dimension_spacing + dimension_figure;
-    const float room_right = D.steel_label_gap + steel_labels_width(r);
-    const float room_above = D.dimension_offset + dimension_figure;
-    const float room_below = D.dimension_offset + dimension_figure + D.scale_drop;
-    const float across = zone - room_left - room_right;
-    const float down = bottom - top - room_above - room_below;
-    const float deepest = std::max(section_bottom(r), bending(r, s).neutral_axis);
-    for (const int n : drawing_scales) {
-        const float scale = points_per_cm / static_cast<float>(n);
-        // A dimension's figure may continue its line down into the room
-        // below the section.
-        const float figures = dimensions_reach(vertical_dimensions(r, scale));
-        if (widest(r) * scale <= across && deepest * scale <= down && figures <= down + room_below) {
-            const float centre = left + room_left + across / 2.0f;
-            return SectionFrame{left, width, top + room_above, centre, scale, n};
-        }
-    }
-    return std::nullopt;
-}
-
-// The T, filled, with the web down to h + h'.
-void draw_outline(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
-{
-    const float b = r.get(item::web);
-    const float bf = r.get(item::flange);
-    const float d = r.get(item::slab);
-    const float bottom = section_bottom(r);
-    std::vector<std::pair<float, float>> outline;
-    auto corner = [&](float across, float depth) { outline.emplace_back(f.x_at(across), f.y_at(depth)); };
-    corner(-bf / 2.0f, 0.0f);
-    corner(bf / 2.0f, 0.0f);
-    corner(bf / 2.0f, d);
-    if (bottom > d) {
-        corner(b / 2.0f, d);
-        corner(b / 2.0f, bottom);
-        corner(-b / 2.0f, bottom);
-        corner(-b / 2.0f, d);
-    }
-    corner(-bf / 2.0f, d);
-    page.polygon(outline, D.outline_width, D.outline_grey);
-}
-
-// A tick across each end of a dimension line, at 45 degrees.
-void tick(PdfPage& page, float x, float y)
-{
-    const float half = D.tick / 2.0f;
-    page.line(x - half, y + half, x + half, y - half, D.dimension_width);
-}
-
-// A horizontal dimension from `x1` to `x2` at height `y`, its extension
-// lines up or down from the outline's edge at `from`, its figure above the
-// line (`above`) or below it.
-void horizontal_dimension(PdfPage& page, float x1, float x2, float y, float from, bool above, const std::string& text)
-{
-    const float towards = y < from ? -1.0f : 1.0f;
-    for (const float x : {x1, x2}) {
-        page.line(x, from + towards * D.extension_gap, x, y + towards * D.extension_overrun, D.dimension_width);
-        tick(page, x, y);
-    }
-    page.line(x1, y, x2, y, D.dimension_width);
-    // Over the middle of the line, clear of its ticks; past its right end
-    // when longer than that.
-    const float length = PdfPage::courier_width(D.dimension_size, text.size());
-    const float clear = dimension_clearance();
-    const float text_x = length <= x2 - x1 - 2.0f * clear ? (x1 + x2 - length) / 2.0f : x2 + clear;
-    const float baseline = above ? y - D.dimension_text_gap : y + D.dimension_size + D.dimension_text_gap;
-    page.text(text_x, baseline, Font::courier, D.dimension_size, text);
-}
-
-// A vertical dimension from `y1` down to `y2` at `x`, left of the outline,
-// its extension lines from the outline's edge at each end; its figure at
-// the left of the column, read upwards, its start at `figure_to`.
-void vertical_dimension(PdfPage& page, float x, float y1, float y2, float edge1, float edge2, const std::string& text,
-                        float figure_to)
-{
-    for (const auto& [y, edge] : {std::pair{y1, edge1}, std::pair{y2, edge2}}) {
-        page.line(edge - D.extension_gap, y, x - D.extension_overrun, y, D.dimension_width);
-        tick(page, x, y);
-    }
-    page.line(x, y1, x, y2, D.dimension_width);
-    page.text_up(x - D.dimension_text_gap, figure_to, Font::courier, D.dimension_size, text);
-}
-
-// B over the flange, b under the web; d, h' and h (and H) at the left, in
-// the order `vertical_dimensions` gives; the scale under it all. Returns
-// the lowest point written.
-float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
-{
-    const float b = r.get(item::web);
-    const float bf = r.get(item::flange);
-    const float d = r.get(item::slab);
-    const float top = f.y_at(0.0f);
-    const float bottom = f.y_at(section_bottom(r));
-    horizontal_dimension(page, f.x_at(-bf / 2.0f), f.x_at(bf / 2.0f), top - D.dimension_offset, top, true,
-                         named("B", bf));
-    const float lower = bottom + D.dimension_offset;
-    horizontal_dimension(page, f.x_at(-b / 2.0f), f.x_at(b / 2.0f), lower, bottom, false, named("b", b));
-
-    const std::vector<VerticalDimension> dimensions = vertical_dimensions(r, f.scale);
-    // The outline's left edge at a depth: the flange's within the slab.
-    auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
-    const float outer_edge = f.x_at(-widest(r) / 2.0f);
-    for (std::size_t i = 0; i < dimensions.size(); ++i) {
-        const VerticalDimension& v = dimensions[i];
-        const float x = outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing;
-        vertical_dimension(page, x, top, f.y_at(v.depth.value), outer_edge, edge_at(v.depth.value), v.text, top + v.to);
-    }
-    const float lowest = top + dimensions_reach(dimensions);
-
-    const std::string scale = "scala 1:" + std::to_string(f.denominator);
-    const float scale_y = lower + D.dimension_size + D.dimension_text_gap + D.scale_drop;
-    page.text(f.centre - PdfPage::courier_width(D.scale_size, scale.size()) / 2.0f, scale_y, Font::courier, D.scale_size,
-              scale);
-    return std::max(scale_y, lowest);
-}
-
-// Two dots for each layer of steel at its depth, a quarter of the web in
-// from the axis; the larger layer's as wide as the layout says, the
-// other's area in proportion; a leader from the dots to the layer's label.
-void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
-{
-    const float b = r.get(item::web);
-    const std::vector<SteelLayer> layers = steel_layers(r);
-    float largest = 0.0f;
-    for (const SteelLayer& layer : layers) largest = std::max(largest, layer.area);
-    const float label_x = f.x_at(widest(r) / 2.0f) + D.steel_label_gap;
-    float previous = -std::numeric_limits<float>::infinity();
-    for (const SteelLayer& layer : layers) {
-        const float radius = D.steel_dot_diameter / 2.0f * std::sqrt(layer.area / largest);
-        const float y = f.y_at(layer.depth);
-        page.dot(f.x_at(-b / 4.0f), y, radius);
-        page.dot(f.x_at(b / 4.0f), y, radius);
-        // Compression steel above tension steel: the labels in that order,
-        // never on top of one another.
-        const float baseline = std::max(y + D.steel_label_size / 3.0f, previous + D.steel_label_size + D.label_gap);
-        page.line(f.x_at(b / 4.0f) + radius, y, label_x - 2.0f, baseline - D.steel_label_size / 3.0f, D.leader_width);
-        page.text(label_x, baseline, Font::courier, D.steel_label_size, layer.label);
-        previous = baseline;
-    }
-}
-
-// Linear from SIGMA cls at the compressed edge through zero at the
-// neutral axis to the steel in tension, h away; compression to the left
-// of the zero line, tension to the right.
-void draw_stress_diagram(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
-{
-    const float h = r.get(item::depth);
-    const Bending bent = bending(r, s);
-    const float axis = f.diagram_axis();
-    const float reach = D.diagram_reach;
-    const float edge_stress = s.sigma_cls;
-    const float steel_stress = edge_stress * (s.x - h) / s.x;
-    const float largest = std::max(std::fabs(edge_stress), std::fabs(steel_stress));
-    // As a share of the largest, so that stresses near the smallest floats
-    // give no infinite length.
-    auto x_of = [&](float stress) { return largest > 0.0f ? axis - reach * (stress / largest) : axis; };
-    const float edge = f.y_at(bent.compressed_edge);
-    const float steel = f.y_at(bent.tension_steel);
-    page.polygon({{axis, edge}, {x_of(edge_stress), edge}, {x_of(steel_stress), steel}, {axis, steel}}, D.diagram_width,
-                 D.diagram_grey);
-    page.line(axis, std::min(edge, steel), axis, std::max(edge, steel), D.diagram_axis_width);
-}
-
-// The neutral axis dashed across the section and the diagram, broken where
-// the steel's labels stand.
-void draw_neutral_axis(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
-{
-    const float y = f.y_at(bending(r, s).neutral_axis);
-    const float right_edge = f.x_at(widest(r) / 2.0f);
-    page.dashed_line(f.x_at(-widest(r) / 2.0f) - D.axis_overhang, y, right_edge + D.steel_label_gap / 2.0f, y,
-                     D.axis_width, D.dash, D.dash_gap);
-    const float after_labels = right_edge + D.steel_label_gap + steel_labels_width(r) + D.steel_label_gap / 2.0f;
-    const float end = f.labels_column() - D.axis_before_labels;
-    if (after_labels < end) page.dashed_line(after_labels, y, end, y, D.axis_width, D.dash, D.dash_gap);
-}
-
-// The figures at their depths, as the screen writes them, top to bottom and
-// never on top of one another. Returns the baseline of the lowest.
-float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
-{
-    struct Label {
-        float depth;
-        std::string text;
-    };
-    // Each figure as the results table writes it: result_table's rows 0,
-    // 1, 3 and 4 are X, SIGMA cls, SIGMA Af' and SIGMA Af.
-    auto label = [&](std::size_t k) { return picture(picture_in(result_table[k], units), figure_in(result_table[k], s, units)); };
-    const Bending bent = bending(r, s);
-    std::vector<Label> labels{{bent.compressed_edge, label(1)}, {bent.neutral_axis, label(0) + " cm"}};
-    // The steel in tension always; the compressed layer where there is one.
-    const bool hog = hogging(r);
-    if (hog || r.get(item::steel_compr) != 0.0f) labels.push_back({r.get(item::cover), label(3)});
-    if (!hog || r.get(item::steel_tension) != 0.0f) labels.push_back({r.get(item::depth), label(4)});
-    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth < b.depth; });
-    float previous = -std::numeric_limits<float>::infinity();
-    for (const Label& label : labels) {
-        // On its depth, the baseline a third of the size below it.
-        const float y = std::max(f.y_at(label.depth) + D.label_size / 3.0f, previous + D.label_size + D.label_gap);
-        page.text(f.labels_column(), y, Font::courier, D.label_size, label.text);
-        previous = y;
-    }
-    return previous;
-}
-
-// What a negative moment's page says of the figures: how the section was
-// checked, or that it could not be.
-std::string hogging_note(const CaseRecord& r)
-{
-    if (r.get(item::steel_compr) == 0.0f) {
-        return "Momento negativo senza armatura superiore: nessuna armatura porta la trazione, tensioni non calcolabili.";
-    }
-    if (r.given_total_height() > 0.0f) {
-        return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = "
-               + data_figure(total_height(r)) + " cm (colonna H).";
-    }
-    return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = h + h' = "
-           + data_figure(total_height(r)) + " cm (copriferri uguali).";
-}
-
-void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
-{
-    draw_outline(page, f, r);
-    draw_steel(page, f, r);
-    const float below_section = draw_dimensions(page, f, r);
-    draw_stress_diagram(page, f, r, s);
-    draw_neutral_axis(page, f, r, s);
-    const float lowest_label = draw_labels(page, f, r, s, units);
-    const float lowest = std::max({f.y_at(bending(r, s).neutral_axis), lowest_label, below_section});
-    float y = lowest + D.note_drop;
-    if (hogging(r)) {
-        page.text(f.left, y, Font::helvetica, D.label_size, hogging_note(r));
-        y += D.note_leading;
-    }
-    page.text(f.left, y, Font::helvetica, D.label_size,
-              std::string("Tensioni in ") + (units == UnitSystem::si ? "N/mm2" : "kg/cm2")
-                  + " nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
-}
 
 // What viewers and queues call the document.
 std::string document_title(const CaseRecord& r)
@@ -538,16 +43,16 @@ void heading_line(PdfPage& page, float left, float width, std::string_view headi
 // the name alone without a title. A title too long for its room is made
 // smaller down to its least size, then broken at its last blank that fits
 // onto a second line, which is cut if it still does not fit. Returns the
-// baseline of the band's last line; `y` when there is no band.
-float draw_title_band(PdfPage& page, float left, float width, float y, const CaseRecord& r)
+// height it used from `top` and the gap after it; 0 when there is no band.
+float draw_title_band(PdfPage& page, float left, float width, float top, const CaseRecord& r)
 {
     const std::string title = utf8_to_windows_1252(r.print_title());
     const std::string beam = r.identifier().empty() ? std::string() : "Trave " + r.identifier();
-    if (title.empty() && beam.empty()) return y;
-    y += L.title.drop;
+    if (title.empty() && beam.empty()) return 0.0f;
+    float y = top + L.title.drop;
     if (title.empty()) {
         page.text(left, y, Font::helvetica_bold, L.beam_size, beam);
-        return y;
+        return y - top + L.after_title;
     }
     float room = width;
     if (!beam.empty()) {
@@ -576,180 +81,34 @@ float draw_title_band(PdfPage& page, float left, float width, float y, const Cas
         y += L.title_second_line;
         page.text(left, y, Font::helvetica_bold, size, second);
     }
-    return y;
+    return y - top + L.after_title;
 }
 
-// What each method is, under its name.
-std::string_view method_description(std::string_view applied)
+// The page's own heading; on the page that carries on a case's, said so.
+// Returns the height it used, down to the tables' headings.
+float draw_check_heading(PdfPage& page, float left, float top, bool continued = false)
 {
-    if (applied.starts_with("TA ")) return "tensioni ammissibili, DM 14/02/1992";
-    if (applied.starts_with("SLE-RARA ")) return "NTC 2018, tensioni in esercizio, combinazione caratteristica (rara)";
-    return "NTC 2018, tensioni in esercizio, combinazione quasi permanente";
+    page.text(left, top + L.heading.drop, Font::helvetica_bold, L.heading.size,
+              continued ? "VERIFICA A FLESSIONE RETTA: TRAVE A 'T' (segue)" : "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'");
+    return L.heading.drop + L.after_heading;
 }
 
-// The VERIFICA block: what was applied, each judged figure with its limit
-// in kg/cm2 and N/mm2 and their ratio, and the verdict in bold; or why no
-// verification could be applied. Returns the baseline of its last line.
-float draw_method(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units, bool alone = true);
-
-// What several methods applied: each method's block on its own moment, in
-// the order TA, SLE-RARA, SLE-QP, SLU, then the whole verdict.
-float draw_combined(PdfPage& page, float left, float y, const Assessment& a, UnitSystem units)
+// A page of the case's, with the job's heading, the case's title band and
+// the page's heading. Returns it and where its next block stands.
+std::pair<PdfPage, float> case_page(const CaseRecord& record, std::string_view heading, Paper paper, bool continued)
 {
-    const PageLayout::Table& t = L.tables;
-    page.text(left, y, Font::helvetica, t.text_size, a.applied + ": NTC 2018, piu' verifiche della stessa sezione");
-    for (const MethodPart& part : a.parts) {
-        y += t.leading * 1.5f;
-        const std::string applied = part_applied(a, part);
-        if (!part.judgement) {
-            page.text(left, y, Font::helvetica, t.text_size, applied + ": " + part.missing);
-            continue;
-        }
-        Assessment own;
-        own.asked = true;
-        own.applied = applied;
-        own.judgement = part.judgement;
-        own.parts = {part};
-        y = draw_method(page, left, y, part.stresses, own, units, false);
-        // The moment it judged, and where that is Mf for want of its own.
-        if (part.method == Method::characteristic || part.method == Method::quasi_permanent) {
-            y += t.leading;
-            const std::string moment = fixed_decimals(moment_shown(part.moment, units), 2) + (units == UnitSystem::si ? " kNm" : " kgm");
-            const std::string_view own_column = part.method == Method::characteristic ? "Mrara" : "Mqp";
-            page.text(left, y, Font::helvetica, t.text_size,
-                      std::string(method_name(part.method)) + (part.on_mf ? " su Mf = " : " su " + std::string(own_column) + " = ") + moment);
-        }
-    }
-    y += t.leading * 1.5f;
-    const Judgement& j = *a.judgement;
-    const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
-    page.text(left, y, Font::helvetica_bold, t.text_size, "ESITO: " + a.verdict_text() + utilisation);
-    return y;
-}
-
-float draw_verification(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units)
-{
-    const PageLayout::Table& t = L.tables;
-    page.text(left, y, Font::helvetica_bold, t.heading_size, "VERIFICA");
-    y += t.leading;
-    if (!a.judgement) {
-        page.text(left, y, Font::helvetica, t.text_size, a.reason);
-        return y;
-    }
-    if (a.combined()) return draw_combined(page, left, y, a, units);
-    // One method: the stresses it judged, which are Mf's but for a row's
-    // own moment of its combination.
-    return draw_method(page, left, y, a.parts.empty() ? s : a.parts.front().stresses, a, units);
-}
-
-// One method's block, under the heading: what it applied, each judged
-// figure with its limit and ratio, the verdict in bold. Returns the
-// baseline of its last line.
-float draw_method(PdfPage& page, float left, float y, const StressResults& s, const Assessment& a, UnitSystem units, bool alone)
-{
-    const PageLayout::Table& t = L.tables;
-    const Judgement& j = *a.judgement;
-    if (j.ultimate) {
-        // The section's resistance: its own lines, the first where the
-        // method's name stands for the others.
-        bool first = true;
-        for (const BlockLine& line : ultimate_lines(a, units)) {
-            if (!first) y += t.leading;
-            first = false;
-            page.text(left, y, line.bold ? Font::helvetica_bold : Font::helvetica, t.text_size, line.text);
-        }
-        return y;
-    }
-    page.text(left, y, Font::helvetica, t.text_size, a.applied + ": " + std::string(method_description(a.applied)));
-    auto limit_text = [](float limit) {
-        return fixed_decimals(limit, 1) + " kg/cm2 = " + fixed_decimals(limit / kgcm2_per_nmm2, 2) + " N/mm2";
-    };
-    // Each figure as the results table above writes it.
-    struct Judged {
-        const char* symbol;
-        std::string_view picture;
-        float figure;
-        std::string limits;
-        float ratio;
-    };
-    // Each figure in the run's units, as the results table above writes it.
-    auto in = [&](std::size_t k, float value) { return Judged{nullptr, picture_in(result_table[k], units), in_system(value, Quantity::stress, units), {}, 0.0f}; };
-    auto judged = [&](const char* symbol, std::size_t k, float value, std::string limits, float ratio) {
-        Judged row = in(k, value);
-        row.symbol = symbol;
-        row.limits = std::move(limits);
-        row.ratio = ratio;
-        return row;
-    };
-    std::vector<Judged> rows{judged("SIGMA cls", 1, s.sigma_cls, "limite " + limit_text(j.concrete_limit), j.concrete_ratio)};
-    if (is_valid(j.steel_limit)) {
-        const std::string steel = "limite " + limit_text(j.steel_limit);
-        rows.push_back(judged("SIGMA Af'", 3, s.sigma_af_prime, steel, j.top_steel_ratio));
-        rows.push_back(judged("SIGMA Af", 4, s.sigma_af, steel, j.bottom_steel_ratio));
-    }
-    // The shear against each band's limit, each with its own ratio: tau c0
-    // here, tau c1 on the next line (the one UTILIZZO counts).
-    if (is_valid(j.tau_c1)) rows.push_back(judged("Tau z", 2, j.tau, "tau c0 " + limit_text(j.tau_c0), j.tau / j.tau_c0));
-    // In columns: each figure right-aligned in the width of the widest.
-    std::size_t figure_width = 0;
-    for (const Judged& row : rows) figure_width = std::max(figure_width, result_figure(row.picture, row.figure).size());
-    auto figure_of = [&](const Judged& row) {
-        const std::string figure = result_figure(row.picture, row.figure);
-        return std::string(figure_width - figure.size(), ' ') + figure;
-    };
-    const std::string unit_label = units == UnitSystem::si ? " N/mm2   " : " kg/cm2   ";
-    for (const Judged& row : rows) {
-        std::string symbol = row.symbol;
-        symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
-        y += t.leading;
-        page.text(left, y, Font::courier, t.text_size,
-                  symbol + " = " + figure_of(row) + unit_label + row.limits + "   rapporto "
-                      + (is_valid(row.ratio) ? two_decimals(row.ratio) : "n.d."));
-    }
-    if (is_valid(j.tau_c1)) {
-        // The upper band's limit under the lower's; the shear's ratio is to it.
-        const std::size_t before_limits = static_cast<std::size_t>(t.symbol_width) + 3 + figure_width + unit_label.size();
-        y += t.leading;
-        page.text(left, y, Font::courier, t.text_size,
-                  std::string(before_limits, ' ') + "tau c1 " + limit_text(j.tau_c1) + "   rapporto "
-                      + (is_valid(j.shear_ratio) ? two_decimals(j.shear_ratio) : "n.d."));
-    }
-    y += t.leading;
-    const std::string utilisation = is_valid(j.utilisation) ? "   U = " + two_decimals(j.utilisation) : "";
-    page.text(left, y, Font::helvetica_bold, t.text_size, "ESITO: " + j.verdict_text() + utilisation);
-    if (j.thin_slab > 0.0f) {
-        y += t.leading;
-        page.text(left, y, Font::helvetica, t.text_size, "limite di SIGMA cls " + j.slab_note());
-    }
-    // A service check judges stresses alone: what it leaves is said, so
-    // that VERIFICATA is not read for more (among other methods, they say it).
-    if (alone && a.applied.starts_with("SLE-")) {
-        y += t.leading;
-        page.text(left, y, Font::helvetica, t.text_size, "solo tensioni di esercizio: taglio e SLU non verificati");
-    }
-    return y;
+    const PaperSize size = paper_size(paper);
+    std::pair<PdfPage, float> laid{PdfPage(size.width, size.height), L.margin};
+    auto& [page, y] = laid;
+    page.set_title(document_title(record));
+    const float width = size.width - 2.0f * L.margin;
+    heading_line(page, L.margin, width, heading);
+    y += draw_title_band(page, L.margin, width, y, record);
+    y += draw_check_heading(page, L.margin, y, continued);
+    return laid;
 }
 
 }  // namespace
-
-bool drawable(const CaseRecord& record, const StressResults& results)
-{
-    for (float v : {results.x, results.sigma_cls, results.tau_cls, results.sigma_af_prime, results.sigma_af}) {
-        if (!is_valid(v)) return false;
-    }
-    // A rectangle (no slab) and a section without top steel (no cover) are
-    // drawn with what they have.
-    for (int i : {item::depth, item::web, item::flange}) {
-        if (!(record.get(i) > 0.0f)) return false;
-    }
-    for (int i : {item::cover, item::slab}) {
-        if (!(record.get(i) >= 0.0f)) return false;
-    }
-    // The stress diagram passes through zero at the neutral axis, which a
-    // negative moment's lies within the section's height.
-    if (hogging(record) && !(results.x <= total_height(record))) return false;
-    return results.x > 0.0f;
-}
 
 void draw_page_heading(PdfPage& page, float left, float width, std::string_view heading)
 {
@@ -768,59 +127,37 @@ std::string PageFoot::text(std::size_t number, std::size_t total) const
 std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
                        const Assessment* assessment, UnitSystem units, const PageFoot& foot)
 {
-    return lay_out_page(record, results, heading, paper, assessment, units, foot).document();
+    return PdfPage::document(lay_out_pages(record, results, heading, paper, assessment, units, foot));
 }
 
-PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                     const Assessment* assessment, UnitSystem units, const PageFoot& foot)
+std::vector<PdfPage> lay_out_pages(const CaseRecord& record, const StressResults& results, std::string_view heading,
+                                   Paper paper, const Assessment* assessment, UnitSystem units, const PageFoot& foot)
 {
-    const PaperSize size = paper_size(paper);
-    PdfPage page(size.width, size.height);
-    page.set_title(document_title(record));
+    auto [page, y] = case_page(record, heading, paper, false);
     const float left = L.margin;
-    const float width = size.width - 2.0f * L.margin;
+    const float width = page.width() - 2.0f * L.margin;
+    const float bottom = page.height() - L.margin;
 
-    heading_line(page, left, width, heading);
-    float y = L.margin;
-    const float band = draw_title_band(page, left, width, y, record);
-    if (band != y) y = band + L.after_title;
-    y += L.heading.drop;
-    page.text(left, y, Font::helvetica_bold, L.heading.size, "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'");
-    y += L.after_heading;
-    const std::vector<Row> data = data_rows(record, units);
-    table(page, left, y, "DATI", data);
-    table(page, left + L.tables.results_column * width, y, "RISULTATI", result_rows(record, results, units));
-    y += L.tables.leading * static_cast<float>(data.size()) + L.after_tables;
-    if (assessment != nullptr && assessment->asked) y = draw_verification(page, left, y, results, *assessment, units) + L.after_tables;
-
-    bool drawn = false;
-    if (drawable(record, results)) {
-        const float box_top = y + D.after_heading;
-        // A negative moment's note takes a line more under the drawing.
-        const float notes = hogging(record) ? D.note_leading : 0.0f;
-        const float box_bottom = size.height - L.margin - D.foot_room - D.note_drop - notes;
-        const auto frame = frame_for(record, results, left, width, box_top, box_bottom);
-        // Tried first on a page of its own: a drawing with a number that is
-        // not finite, or a point outside its box, is left out, and the
-        // tables stand alone.
-        PdfPage trial(size.width, size.height);
-        if (frame) draw_section(trial, *frame, record, results, units);
-        drawn = frame && trial.sound() && trial.inside(left, y, left + width, box_bottom + D.note_drop + notes);
-        if (drawn) {
-            page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
-            page.text(left + L.diagram_axis(width) - D.diagram_reach, y, Font::helvetica_bold, D.heading_size,
-                      "DIAGRAMMA DELLE TENSIONI");
-            // The trial's drawing itself, not drawn a second time.
-            page.append(trial);
+    // Each block below the one before, by the height it says it used.
+    y += draw_tables(page, left, width, y, record, results, units);
+    if (assessment != nullptr && assessment->asked) y += draw_verification_block(page, left, y, results, *assessment, units);
+    std::vector<PdfPage> pages;
+    pages.push_back(std::move(page));
+    // A drawing the first page has no room left for goes on a page of its
+    // own, under the case's title again; only one too large for that too
+    // says so, where it would have stood.
+    if (draw_section_block(pages[0], left, width, y, bottom, record, results, units, false).fit == SectionFit::too_large) {
+        auto [next, top] = case_page(record, heading, paper, true);
+        if (draw_section_block(next, left, width, top, bottom, record, results, units, false).fit == SectionFit::drawn) {
+            pages.push_back(std::move(next));
         } else {
-            page.text(left, y, Font::helvetica_bold, D.heading_size, "SEZIONE");
-            page.text(left, box_top, Font::helvetica, L.tables.text_size, "sezione troppo grande per il disegno");
+            draw_section_block(pages[0], left, width, y, bottom, record, results, units, true);
         }
     }
-    // Without the drawing, the note of a negative moment under the tables.
-    if (!drawn && hogging(record)) page.text(left, y, Font::helvetica, D.label_size, hogging_note(record));
-    if (!foot.in_book) page.text(left, size.height - L.margin + L.foot.drop, Font::helvetica, L.foot.size, foot.text());
-    return page;
+    if (!foot.in_book) {
+        for (PdfPage& each : pages) each.text(left, bottom + L.foot.drop, Font::helvetica, L.foot.size, foot.text());
+    }
+    return pages;
 }
 
 }  // namespace tbeam

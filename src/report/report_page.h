@@ -9,9 +9,11 @@
 #include "format/units.h"
 #include "report/paper.h"
 #include "report/pdf_writer.h"
+#include "report/section_drawing.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tbeam {
 
@@ -27,7 +29,7 @@ struct PageFoot {
     std::string text(std::size_t number = 0, std::size_t total = 0) const;
 };
 
-// A PDF document of one page: the job's `heading` at its top (none when
+// A PDF document of the case's page (two where its drawing needs one of its own): the job's `heading` at its top (none when
 // empty), the case's print title and the beam's name, the data, the
 // results and the drawing. Texts are UTF-8; the page shows what its
 // fonts have of them.
@@ -35,16 +37,15 @@ struct PageFoot {
 // Every figure in `units`, with its unit; the limits in both, always.
 std::string build_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
                        const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg, const PageFoot& foot = {});
-// The same page, to be a page of a book.
-PdfPage lay_out_page(const CaseRecord& record, const StressResults& results, std::string_view heading, Paper paper,
-                     const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg, const PageFoot& foot = {});
+// The same, as the pages of a book: one, or two where the drawing has no
+// room left on the first (it then stands on the second, under the case's
+// title band again and "(segue)").
+std::vector<PdfPage> lay_out_pages(const CaseRecord& record, const StressResults& results, std::string_view heading,
+                                   Paper paper, const Assessment* assessment = nullptr, UnitSystem units = UnitSystem::kg,
+                                   const PageFoot& foot = {});
 
 // The job's heading in the top margin of a page `width` wide between its
 // margins, from `left`: one line, made smaller, then cut.
 void draw_page_heading(PdfPage& page, float left, float width, std::string_view heading);
-
-// Whether the section can be drawn: every result finite, every dimension
-// (h, h', b, B, d) positive.
-bool drawable(const CaseRecord& record, const StressResults& results);
 
 }  // namespace tbeam

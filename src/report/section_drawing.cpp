@@ -1,0 +1,478 @@
+#include "report/section_drawing.h"
+
+#include "format/print_format.h"
+#include "format/result_columns.h"
+#include "report/page_layout.h"
+#include "report/page_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tbeam {
+
+namespace {
+
+using page_text::data_figure;
+
+constexpr const PageLayout& L = page_layout;
+constexpr const PageLayout::Drawing& D = page_layout.drawing;
+
+// The web is drawn down to h + h'; the neutral axis may lie below it.
+float section_bottom(const CaseRecord& r)
+{
+    return std::max(r.get(item::depth) + r.get(item::cover), r.get(item::slab));
+}
+
+float widest(const CaseRecord& r) { return std::max(r.get(item::flange), r.get(item::web)); }
+
+// A steel layer: its area, depth and label.
+struct SteelLayer {
+    float area;
+    float depth;
+    std::string label;
+};
+
+std::vector<SteelLayer> steel_layers(const CaseRecord& r)
+{
+    std::vector<SteelLayer> layers;
+    for (const auto& [symbol, area_item, depth_item] :
+         {std::tuple{"Af'", item::steel_compr, item::cover}, std::tuple{"Af", item::steel_tension, item::depth}}) {
+        const float area = r.get(area_item);
+        // A layer of no steel is no layer.
+        if (!(area > 0.0f)) continue;
+        layers.push_back({area, r.get(depth_item), std::string(symbol) + " = " + data_figure(area) + " cm2"});
+    }
+    return layers;
+}
+
+// The depths dimensioned at the left of the section, from the top fibre:
+// d, h' and h, and under a negative moment the total height H it is
+// checked with.
+struct Depth {
+    const char* symbol;
+    float value;
+};
+
+std::vector<Depth> dimensioned_depths(const CaseRecord& r)
+{
+    // A rectangle has no slab to dimension, and a section without top
+    // steel no cover to give it (but under a negative moment, where the top
+    // steel is the one in tension).
+    std::vector<Depth> depths;
+    if (r.get(item::slab) > 0.0f && r.get(item::flange) > r.get(item::web)) depths.push_back({"d", r.get(item::slab)});
+    if (r.get(item::cover) > 0.0f && (r.get(item::steel_compr) > 0.0f || hogging(r))) depths.push_back({"h'", r.get(item::cover)});
+    depths.push_back({"h", r.get(item::depth)});
+    if (hogging(r)) depths.push_back({"H", total_height(r)});
+    return depths;
+}
+
+std::string named(const char* symbol, float value) { return std::string(symbol) + " = " + data_figure(value); }
+
+// The vertical dimensions at a scale, from the outline outwards, the
+// longest nearest it: a column then meets no line but its own below the
+// end of its line, and the outer, shorter dimensions' extension lines
+// cross the inner ones only near the top. Each figure stands along its own
+// line where the line is free, clear of its ticks and of the lines that
+// cross its column; a figure longer than that continues the line past its
+// lower end, where nothing crosses it.
+struct VerticalDimension {
+    Depth depth;
+    std::string text;
+    float from;  // the figure's extent along its column, in points below the top fibre
+    float to;
+};
+
+float dimension_clearance() { return D.tick / 2.0f + D.label_clearance; }
+
+std::vector<VerticalDimension> vertical_dimensions(const CaseRecord& r, float scale)
+{
+    std::vector<Depth> depths = dimensioned_depths(r);
+    std::stable_sort(depths.begin(), depths.end(), [](const Depth& a, const Depth& b) { return a.value > b.value; });
+    std::vector<VerticalDimension> dimensions;
+    const float clear = dimension_clearance();
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+        std::string text = named(depths[i].symbol, depths[i].value);
+        const float length = PdfPage::courier_width(D.dimension_size, text.size());
+        // The outer dimensions are the shorter ones: their lower extension
+        // lines cross this column down to the deepest of them.
+        float crossed = 0.0f;
+        for (std::size_t j = i + 1; j < depths.size(); ++j) crossed = std::max(crossed, depths[j].value * scale);
+        const float end = depths[i].value * scale;
+        const float from = crossed + clear;
+        const float to = end - clear;
+        if (length <= to - from) {
+            const float middle = (from + to) / 2.0f;
+            dimensions.push_back({depths[i], std::move(text), middle - length / 2.0f, middle + length / 2.0f});
+        } else {
+            dimensions.push_back({depths[i], std::move(text), end + clear, end + clear + length});
+        }
+    }
+    return dimensions;
+}
+
+// How far below the top fibre the lowest figure of the dimensions reaches.
+float dimensions_reach(const std::vector<VerticalDimension>& dimensions)
+{
+    float lowest = 0.0f;
+    for (const VerticalDimension& v : dimensions) lowest = std::max(lowest, v.to);
+    return lowest;
+}
+
+// Where the moment puts the compression, as depths below the top fibre:
+// the compressed edge, the neutral axis and the steel in tension. A
+// negative moment compresses the bottom edge, X above it, and the top
+// steel takes the tension.
+struct Bending {
+    float compressed_edge;
+    float neutral_axis;
+    float tension_steel;
+};
+
+Bending bending(const CaseRecord& r, const StressResults& s)
+{
+    if (!hogging(r)) return {0.0f, s.x, r.get(item::depth)};
+    const float bottom = total_height(r);
+    return {bottom, bottom - s.x, r.get(item::cover)};
+}
+
+// Where the drawing goes on the page, and the section's scale in it:
+// depths below the top fibre and distances across the section's axis, in
+// cm, to points on the page.
+struct SectionFrame {
+    float left;        // the text's left margin
+    float width;       // the text's width
+    float top;         // the top fibre
+    float centre;      // the section's axis, across the page
+    float scale;       // points per cm of the section
+    int denominator;   // the scale as written, 1:N
+    float y_at(float depth) const { return top + depth * scale; }
+    float x_at(float across) const { return centre + across * scale; }
+    float labels_column() const { return left + L.labels_column(width); }
+    float diagram_axis() const { return left + L.diagram_axis(width); }
+};
+
+float steel_labels_width(const CaseRecord& r)
+{
+    float wide = 0.0f;
+    for (const SteelLayer& layer : steel_layers(r)) {
+        wide = std::max(wide, PdfPage::courier_width(D.steel_label_size, layer.label.size()));
+    }
+    return wide;
+}
+
+// The scale's baseline just clear of a figure whose lowest point is `y`.
+float scale_under(float y) { return y + D.label_clearance + D.scale_size; }
+
+// The largest round scale at which the section, its dimensions and its
+// steel's labels fit the box from `top` to `bottom`; nothing when none does.
+std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& s, float left, float width, float top,
+                                      float bottom)
+{
+    const float zone = L.section_zone(width);
+    // Three vertical dimensions at the left, each figure beside its line;
+    // B and its figure above; b, its figure and the scale below.
+    const float dimension_figure = D.dimension_size + D.dimension_text_gap;
+    const float further_dimensions = static_cast<float>(dimensioned_depths(r).size() - 1);
+    const float room_left = D.dimension_offset + further_dimensions * D.dimension_spacing + dimension_figure;
+    const float room_right = D.steel_label_gap + steel_labels_width(r);
+    const float room_above = D.dimension_offset + dimension_figure;
+    const float room_below = D.dimension_offset + dimension_figure + D.scale_drop;
+    const float across = zone - room_left - room_right;
+    const float down = bottom - top - room_above - room_below;
+    const float deepest = std::max(section_bottom(r), bending(r, s).neutral_axis);
+    for (const int n : drawing_scales) {
+        const float scale = points_per_cm / static_cast<float>(n);
+        // A dimension's figure may continue its line down into the room
+        // below the section.
+        const float figures = dimensions_reach(vertical_dimensions(r, scale));
+        if (widest(r) * scale <= across && deepest * scale <= down && scale_under(figures) <= down + room_below) {
+            const float centre = left + room_left + across / 2.0f;
+            return SectionFrame{left, width, top + room_above, centre, scale, n};
+        }
+    }
+    return std::nullopt;
+}
+
+// The T, filled, with the web down to h + h'.
+void draw_outline(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
+{
+    const float b = r.get(item::web);
+    const float bf = r.get(item::flange);
+    const float d = r.get(item::slab);
+    const float bottom = section_bottom(r);
+    std::vector<std::pair<float, float>> outline;
+    auto corner = [&](float across, float depth) { outline.emplace_back(f.x_at(across), f.y_at(depth)); };
+    corner(-bf / 2.0f, 0.0f);
+    corner(bf / 2.0f, 0.0f);
+    corner(bf / 2.0f, d);
+    if (bottom > d) {
+        corner(b / 2.0f, d);
+        corner(b / 2.0f, bottom);
+        corner(-b / 2.0f, bottom);
+        corner(-b / 2.0f, d);
+    }
+    corner(-bf / 2.0f, d);
+    page.polygon(outline, D.outline_width, D.outline_grey);
+}
+
+// A tick across each end of a dimension line, at 45 degrees.
+void tick(PdfPage& page, float x, float y)
+{
+    const float half = D.tick / 2.0f;
+    page.line(x - half, y + half, x + half, y - half, D.dimension_width);
+}
+
+// A horizontal dimension from `x1` to `x2` at height `y`, its extension
+// lines up or down from the outline's edge at `from`, its figure above the
+// line (`above`) or below it.
+void horizontal_dimension(PdfPage& page, float x1, float x2, float y, float from, bool above, const std::string& text)
+{
+    const float towards = y < from ? -1.0f : 1.0f;
+    for (const float x : {x1, x2}) {
+        page.line(x, from + towards * D.extension_gap, x, y + towards * D.extension_overrun, D.dimension_width);
+        tick(page, x, y);
+    }
+    page.line(x1, y, x2, y, D.dimension_width);
+    // Over the middle of the line, clear of its ticks; past its right end
+    // when longer than that.
+    const float length = PdfPage::courier_width(D.dimension_size, text.size());
+    const float clear = dimension_clearance();
+    const float text_x = length <= x2 - x1 - 2.0f * clear ? (x1 + x2 - length) / 2.0f : x2 + clear;
+    const float baseline = above ? y - D.dimension_text_gap : y + D.dimension_size + D.dimension_text_gap;
+    page.text(text_x, baseline, Font::courier, D.dimension_size, text);
+}
+
+// A vertical dimension from `y1` down to `y2` at `x`, left of the outline,
+// its extension lines from the outline's edge at each end; its figure at
+// the left of the column, read upwards, its start at `figure_to`.
+void vertical_dimension(PdfPage& page, float x, float y1, float y2, float edge1, float edge2, const std::string& text,
+                        float figure_to)
+{
+    for (const auto& [y, edge] : {std::pair{y1, edge1}, std::pair{y2, edge2}}) {
+        page.line(edge - D.extension_gap, y, x - D.extension_overrun, y, D.dimension_width);
+        tick(page, x, y);
+    }
+    page.line(x, y1, x, y2, D.dimension_width);
+    page.text_up(x - D.dimension_text_gap, figure_to, Font::courier, D.dimension_size, text);
+}
+
+// B over the flange, b under the web; d, h' and h (and H) at the left, in
+// the order `vertical_dimensions` gives; the scale under it all. Returns
+// the lowest point written.
+float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
+{
+    const float b = r.get(item::web);
+    const float bf = r.get(item::flange);
+    const float d = r.get(item::slab);
+    const float top = f.y_at(0.0f);
+    const float bottom = f.y_at(section_bottom(r));
+    horizontal_dimension(page, f.x_at(-bf / 2.0f), f.x_at(bf / 2.0f), top - D.dimension_offset, top, true,
+                         named("B", bf));
+    const float lower = bottom + D.dimension_offset;
+    horizontal_dimension(page, f.x_at(-b / 2.0f), f.x_at(b / 2.0f), lower, bottom, false, named("b", b));
+
+    const std::vector<VerticalDimension> dimensions = vertical_dimensions(r, f.scale);
+    // The outline's left edge at a depth: the flange's within the slab.
+    auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
+    const float outer_edge = f.x_at(-widest(r) / 2.0f);
+    for (std::size_t i = 0; i < dimensions.size(); ++i) {
+        const VerticalDimension& v = dimensions[i];
+        const float x = outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing;
+        vertical_dimension(page, x, top, f.y_at(v.depth.value), outer_edge, edge_at(v.depth.value), v.text, top + v.to);
+    }
+    const float lowest = top + dimensions_reach(dimensions);
+
+    const std::string scale = "scala 1:" + std::to_string(f.denominator);
+    // Under b's figure, and under a dimension's figure that continues its
+    // line down past the section.
+    const float scale_y = std::max(lower + D.dimension_size + D.dimension_text_gap + D.scale_drop, scale_under(lowest));
+    page.text(f.centre - PdfPage::courier_width(D.scale_size, scale.size()) / 2.0f, scale_y, Font::courier, D.scale_size,
+              scale);
+    return std::max(scale_y, lowest);
+}
+
+// Two dots for each layer of steel at its depth, a quarter of the web in
+// from the axis; the larger layer's as wide as the layout says, the
+// other's area in proportion; a leader from the dots to the layer's label.
+void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
+{
+    const float b = r.get(item::web);
+    const std::vector<SteelLayer> layers = steel_layers(r);
+    float largest = 0.0f;
+    for (const SteelLayer& layer : layers) largest = std::max(largest, layer.area);
+    const float label_x = f.x_at(widest(r) / 2.0f) + D.steel_label_gap;
+    float previous = -std::numeric_limits<float>::infinity();
+    for (const SteelLayer& layer : layers) {
+        const float radius = D.steel_dot_diameter / 2.0f * std::sqrt(layer.area / largest);
+        const float y = f.y_at(layer.depth);
+        page.dot(f.x_at(-b / 4.0f), y, radius);
+        page.dot(f.x_at(b / 4.0f), y, radius);
+        // Compression steel above tension steel: the labels in that order,
+        // never on top of one another.
+        const float baseline = std::max(y + D.steel_label_size / 3.0f, previous + D.steel_label_size + D.label_gap);
+        page.line(f.x_at(b / 4.0f) + radius, y, label_x - 2.0f, baseline - D.steel_label_size / 3.0f, D.leader_width);
+        page.text(label_x, baseline, Font::courier, D.steel_label_size, layer.label);
+        previous = baseline;
+    }
+}
+
+// Linear from SIGMA cls at the compressed edge through zero at the
+// neutral axis to the steel in tension, h away; compression to the left
+// of the zero line, tension to the right.
+void draw_stress_diagram(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
+{
+    const float h = r.get(item::depth);
+    const Bending bent = bending(r, s);
+    const float axis = f.diagram_axis();
+    const float reach = D.diagram_reach;
+    const float edge_stress = s.sigma_cls;
+    const float steel_stress = edge_stress * (s.x - h) / s.x;
+    const float largest = std::max(std::fabs(edge_stress), std::fabs(steel_stress));
+    // As a share of the largest, so that stresses near the smallest floats
+    // give no infinite length.
+    auto x_of = [&](float stress) { return largest > 0.0f ? axis - reach * (stress / largest) : axis; };
+    const float edge = f.y_at(bent.compressed_edge);
+    const float steel = f.y_at(bent.tension_steel);
+    page.polygon({{axis, edge}, {x_of(edge_stress), edge}, {x_of(steel_stress), steel}, {axis, steel}}, D.diagram_width,
+                 D.diagram_grey);
+    page.line(axis, std::min(edge, steel), axis, std::max(edge, steel), D.diagram_axis_width);
+}
+
+// The neutral axis dashed across the section and the diagram, broken where
+// the steel's labels stand.
+void draw_neutral_axis(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
+{
+    const float y = f.y_at(bending(r, s).neutral_axis);
+    const float right_edge = f.x_at(widest(r) / 2.0f);
+    page.dashed_line(f.x_at(-widest(r) / 2.0f) - D.axis_overhang, y, right_edge + D.steel_label_gap / 2.0f, y,
+                     D.axis_width, D.dash, D.dash_gap);
+    const float after_labels = right_edge + D.steel_label_gap + steel_labels_width(r) + D.steel_label_gap / 2.0f;
+    const float end = f.labels_column() - D.axis_before_labels;
+    if (after_labels < end) page.dashed_line(after_labels, y, end, y, D.axis_width, D.dash, D.dash_gap);
+}
+
+// The figures at their depths, as the screen writes them, top to bottom and
+// never on top of one another. Returns the baseline of the lowest.
+float draw_labels(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
+{
+    struct Label {
+        float depth;
+        std::string text;
+    };
+    // Each figure as the results table writes it: result_table's rows 0,
+    // 1, 3 and 4 are X, SIGMA cls, SIGMA Af' and SIGMA Af.
+    auto label = [&](std::size_t k) { return picture(picture_in(result_table[k], units), figure_in(result_table[k], s, units)); };
+    const Bending bent = bending(r, s);
+    std::vector<Label> labels{{bent.compressed_edge, label(1)}, {bent.neutral_axis, label(0) + " cm"}};
+    // The steel in tension always; the compressed layer where there is one.
+    const bool hog = hogging(r);
+    if (hog || r.get(item::steel_compr) != 0.0f) labels.push_back({r.get(item::cover), label(3)});
+    if (!hog || r.get(item::steel_tension) != 0.0f) labels.push_back({r.get(item::depth), label(4)});
+    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth < b.depth; });
+    float previous = -std::numeric_limits<float>::infinity();
+    for (const Label& label : labels) {
+        // On its depth, the baseline a third of the size below it.
+        const float y = std::max(f.y_at(label.depth) + D.label_size / 3.0f, previous + D.label_size + D.label_gap);
+        page.text(f.labels_column(), y, Font::courier, D.label_size, label.text);
+        previous = y;
+    }
+    return previous;
+}
+
+// What a negative moment's page says of the figures: how the section was
+// checked, or that it could not be.
+std::string hogging_note(const CaseRecord& r)
+{
+    if (r.get(item::steel_compr) == 0.0f) {
+        return "Momento negativo senza armatura superiore: nessuna armatura porta la trazione, tensioni non calcolabili.";
+    }
+    if (r.given_total_height() > 0.0f) {
+        return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = "
+               + data_figure(total_height(r)) + " cm (colonna H).";
+    }
+    return "Momento negativo: lembo inferiore compresso (anima di larghezza b), Af' tesa, Af compressa; H = h + h' = "
+           + data_figure(total_height(r)) + " cm (copriferri uguali).";
+}
+
+void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
+{
+    draw_outline(page, f, r);
+    draw_steel(page, f, r);
+    const float below_section = draw_dimensions(page, f, r);
+    draw_stress_diagram(page, f, r, s);
+    draw_neutral_axis(page, f, r, s);
+    const float lowest_label = draw_labels(page, f, r, s, units);
+    const float lowest = std::max({f.y_at(bending(r, s).neutral_axis), lowest_label, below_section});
+    float y = lowest + D.note_drop;
+    if (hogging(r)) {
+        page.text(f.left, y, Font::helvetica, D.label_size, hogging_note(r));
+        y += D.note_leading;
+    }
+    page.text(f.left, y, Font::helvetica, D.label_size,
+              std::string("Tensioni in ") + (units == UnitSystem::si ? "N/mm2" : "kg/cm2")
+                  + " nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
+}
+
+}  // namespace
+
+bool drawable(const CaseRecord& record, const StressResults& results)
+{
+    for (float v : {results.x, results.sigma_cls, results.tau_cls, results.sigma_af_prime, results.sigma_af}) {
+        if (!is_valid(v)) return false;
+    }
+    // A rectangle (no slab) and a section without top steel (no cover) are
+    // drawn with what they have.
+    for (int i : {item::depth, item::web, item::flange}) {
+        if (!(record.get(i) > 0.0f)) return false;
+    }
+    for (int i : {item::cover, item::slab}) {
+        if (!(record.get(i) >= 0.0f)) return false;
+    }
+    // The stress diagram passes through zero at the neutral axis, which a
+    // negative moment's lies within the section's height.
+    if (hogging(record) && !(results.x <= total_height(record))) return false;
+    return results.x > 0.0f;
+}
+
+SectionBlock draw_section_block(PdfPage& page, float left, float width, float top, float bottom, const CaseRecord& record,
+                                const StressResults& results, UnitSystem units, bool say_too_large)
+{
+    if (!drawable(record, results)) {
+        // Nothing to draw: a negative moment says why in its place.
+        if (hogging(record)) page.text(left, top, Font::helvetica, D.label_size, hogging_note(record));
+        return {SectionFit::nothing_to_draw, 0.0f};
+    }
+    const float box_top = top + D.after_heading;
+    // A negative moment's note takes a line more under the drawing.
+    const float notes = hogging(record) ? D.note_leading : 0.0f;
+    const float box_bottom = bottom - D.foot_room - D.note_drop - notes;
+    const auto frame = frame_for(record, results, left, width, box_top, box_bottom);
+    // Tried first on a page of its own: a drawing with a number that is
+    // not finite, or a point outside its box, is left out.
+    PdfPage trial(page.width(), page.height());
+    if (frame) draw_section(trial, *frame, record, results, units);
+    if (!frame || !trial.sound() || !trial.inside(left, top, left + width, box_bottom + D.note_drop + notes)) {
+        if (!say_too_large) return {SectionFit::too_large, 0.0f};
+        page.text(left, top, Font::helvetica_bold, D.heading_size, "SEZIONE");
+        float note = box_top;
+        page.text(left, note, Font::helvetica, L.tables.text_size, "sezione troppo grande per il disegno");
+        if (hogging(record)) {
+            note += D.note_leading;
+            page.text(left, note, Font::helvetica, D.label_size, hogging_note(record));
+        }
+        return {SectionFit::too_large, note - top};
+    }
+    page.text(left, top, Font::helvetica_bold, D.heading_size, "SEZIONE");
+    page.text(left + L.diagram_axis(width) - D.diagram_reach, top, Font::helvetica_bold, D.heading_size,
+              "DIAGRAMMA DELLE TENSIONI");
+    // The trial's drawing itself, not drawn a second time.
+    page.append(trial);
+    return {SectionFit::drawn, trial.lowest() - top};
+}
+
+}  // namespace tbeam
