@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -894,7 +895,7 @@ TEST_F(BatchTest, TheBookletHasTheSummaryThenAPageACheckedCase)
         EXPECT_NE(summary.find("pagina 3 di " + std::to_string(pages)), std::string::npos);
         EXPECT_NE(summary.find("DIMENSIONE INCOMPATIBILE"), std::string::npos);
         EXPECT_NE(summary.find("T1 "), std::string::npos);
-        EXPECT_NE(summary.find("-1.23456"), std::string::npos) << "a figure too long goes on on a second line";
+        EXPECT_NE(summary.find("-1.23456"), std::string::npos) << "a long figure whole on its line";
         EXPECT_NE(summary.find("7E+30"), std::string::npos);
         // The last case's page: its title, its figures as the screen shows them.
         const std::string case_page = std::to_string(pages - 1);
@@ -945,6 +946,47 @@ TEST_F(BatchTest, TheSummaryLinesShowEachColumnsOwnFigure)
     EXPECT_NE(citta.find("DIMENSIONE INCOMPATIBILE"), std::string::npos) << citta;
     EXPECT_NE(r2.find("..."), std::string::npos) << "a long note cut: " << r2;
     EXPECT_LT(r2.size(), 200u) << r2;
+}
+
+// Each summary column as wide as its widest figure: a six-digit negative
+// moment with decimals whole on its line, a refused row's figures with
+// points as every other, the verdicts in one column whatever the row, and
+// the method each row was judged by.
+TEST_F(BatchTest, TheSummarysColumnsHoldTheirWidestFigureWhole)
+{
+    const std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\n"
+                              "T1;300;900;18;2;10;40;4;1;3\n"
+                              "T2;-215613,25;900;18;2;10;40;4;1;3\n"
+                              "R3;300;900;18;2;60;40;4;1;3,08\n"
+                              "T4;-300;900;18;2;10;40;4;0;3\n";
+    const std::string pdf = (dir / "w.pdf").string();
+    const Outcome r = run({"--batch", file("w.csv", table), "--pdf", pdf, "-o", "/dev/null", "--verifica", "TA", "--cls", "Rck250",
+                           "--acciaio", "FeB44k"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    std::map<std::string, std::string> rows;
+    std::istringstream in(summary);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* beam : {"TRAVE", "T1", "T2*", "R3", "T4*"}) {
+            if (line.starts_with(std::string(beam) + " ")) rows[beam] = line;
+        }
+    }
+    ASSERT_EQ(rows.size(), 5u) << summary;
+    // As the screen and the page show it: eight digits.
+    EXPECT_NE(rows["T2*"].find(" -215613.2 900 "), std::string::npos) << rows["T2*"];
+    EXPECT_NE(rows["R3"].find(" 3.08 "), std::string::npos) << rows["R3"];
+    EXPECT_EQ(summary.find("3,08"), std::string::npos) << summary;
+    EXPECT_NE(rows["R3"].find("DIMENSIONE INCOMPATIBILE"), std::string::npos) << rows["R3"];
+    // Every verdict where the column's heading is, then the method.
+    const std::size_t verdict = rows["TRAVE"].find("ESITO");
+    ASSERT_NE(verdict, std::string::npos) << rows["TRAVE"];
+    for (const auto& [beam, expected] : {std::pair{"T1", "ARM. A TAGLIO TA Rck250 FeB44k"}, std::pair{"T2*", "NON VERIFICATA TA Rck250 FeB44k"},
+                                         std::pair{"R3", "RIFIUTATA"}, std::pair{"T4*", "NON VERIFICATA TA Rck250 FeB44k"}}) {
+        EXPECT_EQ(rows[beam].substr(std::min(verdict, rows[beam].size())), expected) << beam << ": " << rows[beam];
+    }
+    EXPECT_NE(rows["TRAVE"].find("UTILIZZO ESITO"), std::string::npos) << "headings apart: " << rows["TRAVE"];
+    EXPECT_NE(rows["TRAVE"].find("METODO"), std::string::npos) << rows["TRAVE"];
+    EXPECT_NE(summary.find("2 travi non verificate, 1 rifiutata, su 4"), std::string::npos) << summary;
 }
 
 // Negative moments are checked, the row says how (or that it cannot be
@@ -1023,9 +1065,10 @@ TEST_F(BatchTest, EveryPageOfTheBookletCarriesTheHeadingAndEachCasePageItsBeam)
     const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
     EXPECT_NE(summary.find("\ntravi.csv\n"), std::string::npos) << summary;
     EXPECT_EQ(summary.find(dir.string()), std::string::npos) << "no folders: " << summary;
-    const std::size_t cut = summary.find("\nT81-BOR... ");
-    ASSERT_NE(cut, std::string::npos) << summary;
-    const std::size_t moment = summary.find_first_not_of(' ', cut + 11);
+    // The refused row's identifier whole, its moment in its own column.
+    const std::size_t whole = summary.find("\nT81-BORDO-NORD ");
+    ASSERT_NE(whole, std::string::npos) << summary;
+    const std::size_t moment = summary.find_first_not_of(' ', whole + 15);
     EXPECT_EQ(summary.substr(moment, 6), "21550 ") << "the moment in its own column";
 
     // Without a heading the document is called by the table's name; from
@@ -1135,7 +1178,7 @@ TEST_F(BatchTest, TheBookletCountsTheVerdictsAndEachPageShowsItsBlock)
     // The concrete's limit 59.5 for the 4 cm slab: T2's 167.5 is 2.81 of it,
     // T5's 11.16 0.19.
     for (const char* expected : {"UTILIZZO ESITO", " 0.33 ARM. A TAGLIO", " 2.81 NON VERIFICATA", " 1.31 NON VERIFICATA",
-                                 "n.d.          NON VERIFICATA", " 0.19 VERIFICATA", "Verifica per tutte le travi: TA Rck250 FeB44k",
+                                 " 0.19 VERIFICATA", "NON VERIFICATA TA Rck250 FeB44k", "Verifica per tutte le travi: TA Rck250 FeB44k",
                                  "3 travi non verificate su 5", "1 con armatura a taglio"}) {
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
     }

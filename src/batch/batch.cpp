@@ -2,7 +2,10 @@
 
 #include "analysis/stress_check.h"
 #include "batch/system_paper.h"
+#include "format/blanks.h"
 #include "format/italian_text.h"
+#include "format/print_format.h"
+#include "format/units.h"
 #include "format/system_error.h"
 #include "format/result_columns.h"
 #include "report/booklet.h"
@@ -15,6 +18,9 @@
 #include "commit/table_lock.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <cerrno>
 #include <cstring>
@@ -38,15 +44,37 @@ std::string table_name(const std::string& path)
     return name.empty() ? path : name;
 }
 
-// The cells of a row that could not be checked, for its summary line.
-SummaryEntry refused_entry(const Columns& columns, const Record& row, const std::string& note)
+// The cells of a row that could not be checked, for its summary line: a
+// cell that reads as a number as the checked rows show theirs (the run's
+// units, a decimal point, no grouping), so that no figure of a refused row
+// is read in another unit or mark than the column's heading; any other
+// cell as it was typed.
+SummaryEntry refused_entry(const Columns& columns, const Record& row, const std::string& note, table::DecimalMark mark,
+                           UnitSystem units)
 {
+    // The quantity of each required column after TRAVE, in the table's own
+    // units where the heading names none.
+    constexpr std::array<std::optional<Quantity>, table::required_columns.size()> quantities{
+        std::nullopt,     Quantity::moment, Quantity::force,  Quantity::length, Quantity::length,
+        Quantity::length, Quantity::length, Quantity::length, Quantity::area,   Quantity::area};
     SummaryEntry e;
     auto text_of = [&](std::optional<std::size_t> cell) {
         return cell && *cell < row.size() ? as_typed(row.utf8(*cell)) : std::string();
     };
-    for (std::size_t i = 0; i < table::required_columns.size(); ++i) e.data[i] = text_of(columns.required(i));
-    e.data[10] = text_of(columns.modular_ratio());
+    auto figure_of = [&](std::optional<std::size_t> cell, std::optional<Quantity> quantity, const Unit* unit) {
+        const std::string typed = text_of(cell);
+        const std::optional<double> value = typed.empty() ? std::nullopt : table::read_cell_double(typed, mark);
+        if (!value || !std::isfinite(*value)) return typed;
+        const double held = *value * (unit != nullptr ? unit->factor : 1.0);
+        if (!(std::fabs(held) <= std::numeric_limits<float>::max())) return typed;
+        const float shown = quantity ? in_system(static_cast<float>(held), *quantity, units) : static_cast<float>(held);
+        return std::string(trimmed(free_format(shown)));
+    };
+    e.data[0] = text_of(columns.required(0));
+    for (std::size_t i = 1; i < table::required_columns.size(); ++i) {
+        e.data[i] = figure_of(columns.required(i), quantities[i], columns.unit(i));
+    }
+    e.data[10] = figure_of(columns.modular_ratio(), std::nullopt, nullptr);
     e.note = row.windows_1252 ? table::windows_1252_to_utf8(note) : note;
     e.note = as_typed(e.note);
     return e;
@@ -174,7 +202,7 @@ public:
                 std::fprintf(errors_, "tbeam: %s:%ld: %s\n", options_.table.c_str(), row.line, shown.c_str());
                 table::output_row(*columns, row, nullptr, nullptr, c.note, dialect, groups_, line_);
                 write_line(line_, dialect);
-                if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note));
+                if (booklet_) booklet_->add_refused(refused_entry(*columns, row, c.note, mark, *units));
             }
         }
         if (!reader.error().empty()) return fail(options_.table, reader.error(), reader.error_line());

@@ -22,17 +22,18 @@ namespace {
 
 constexpr const PageLayout& L = page_layout;
 
-// The summary's grid, in Courier: the identifier, then sixteen columns of
-// figures, each right-aligned in its slot; a figure too long for its slot
-// goes on in the same slot on a second line.
+// The summary's grid, in Courier: the identifier, eleven columns of data,
+// six of results, and where a verification is asked UTILIZZO, ESITO and
+// METODO; each column as wide as its widest figure or heading on the page,
+// one blank between columns, so that no figure is ever cut; the text made
+// smaller where the paper's long side would not hold the grid.
 namespace summary {
 constexpr float text_size = 7.0f;
 constexpr float leading = 8.5f;
-constexpr int identifier_width = 11;    // 10 characters and a blank
-constexpr int slot_width = 9;           // 8 characters and a blank
-constexpr int figure_width = slot_width - 1;
-constexpr int columns = 16;
-constexpr int verdict_width = 14;        // ESITO, after UTILIZZO, where a verification is asked
+constexpr std::size_t identifier_room = 24;  // an identifier longer than this (refused) is cut
+// A figure is at most 13 characters ("-1.234567E+30"): a refused row's
+// cell longer than this is a text, and is cut.
+constexpr std::size_t cell_room = 14;
 constexpr float heading_size = 12.0f;
 constexpr float heading_drop = 12.0f;
 constexpr float name_drop = 12.0f;       // the table's name, under the heading
@@ -63,31 +64,60 @@ constexpr auto si_units = [] {
     }
     return all;
 }();
+
+// The columns by place: the identifier, the data, the results, then the
+// verification's.
+constexpr std::size_t first_result = data_names.size();
+constexpr std::size_t utilisation = first_result + result_table.size();
+constexpr std::size_t verdict = utilisation + 1;
+constexpr std::size_t method = verdict + 1;
+constexpr std::size_t all_columns = method + 1;
+constexpr std::array<std::string_view, 3> verification_names{"UTILIZZO", "ESITO", "METODO"};
+
+// A column's heading in its three lines: a name of two words on two, then
+// the unit.
+std::array<std::string_view, 3> heading_lines(std::size_t c, UnitSystem system)
+{
+    if (c >= utilisation) return {verification_names[c - utilisation], {}, {}};
+    const std::string_view name = names[c];
+    const std::size_t blank = name.find(' ');
+    const bool split = c > 0 && blank != std::string_view::npos;
+    const std::string_view unit = (system == UnitSystem::si ? si_units : units)[c];
+    if (!split) return {name, {}, unit};
+    return {name.substr(0, blank), name.substr(blank + 1), unit};
+}
 }  // namespace summary
 
 float char_width(float size) { return PdfPage::courier_width(size, 1); }
 
-// Where the slot of column `c` begins (0 the identifier).
-float slot_x(float left, int c, float size)
+// A text in `room` characters, cut with "..." past that.
+std::string cut_to_room(std::string text, std::size_t room)
 {
-    const int chars = c == 0 ? 0 : summary::identifier_width + (c - 1) * summary::slot_width;
-    return left + char_width(size) * static_cast<float>(chars);
+    if (text.size() > room) text = text.substr(0, room > 3 ? room - 3 : 0) + "...";
+    return text;
 }
 
-// A text in at most two lines of `width`, cut with "..." past that.
-std::pair<std::string, std::string> in_two_lines(std::string text, std::size_t width)
+// An entry's text in column `c`; the identifier with its mark, cut only
+// past its room.
+std::string cell_of(const SummaryEntry& e, std::size_t c)
 {
-    if (text.size() <= width) return {text, {}};
-    if (text.size() > 2 * width) text = text.substr(0, 2 * width - 3) + "...";
-    return {text.substr(0, width), text.substr(width)};
+    if (c == 0) {
+        std::string identifier = e.data[0] + e.mark;
+        constexpr std::size_t room = summary::identifier_room;
+        if (identifier.size() > room) identifier = e.data[0].substr(0, room - 3 - e.mark.size()) + "..." + e.mark;
+        return identifier;
+    }
+    if (c < summary::first_result) return cut_to_room(e.data[c], summary::cell_room);
+    if (!e.note.empty() && c < summary::utilisation) return {};  // the note stands there
+    if (c < summary::utilisation) return e.results[c - summary::first_result];
+    if (c == summary::utilisation) return e.utilisation;
+    if (c == summary::verdict) return e.verdict;
+    return e.method;
 }
 
-// Right-aligned in a slot of the grid.
-void figure_at(PdfPage& page, float left, int c, float y, const std::string& text, float size)
-{
-    const float right = slot_x(left, c, size) + char_width(size) * summary::figure_width;
-    page.text(right - PdfPage::courier_width(size, text.size()), y, Font::courier, size, text);
-}
+// Whether column `c` is written from its left (text) or to its right
+// (figures).
+bool left_aligned(std::size_t c) { return c == 0 || c >= summary::verdict; }
 
 // A verdict as the summary's column has room for it.
 std::string short_verdict(const Judgement& j)
@@ -140,109 +170,95 @@ Booklet::Booklet(std::FILE* out, Paper paper, std::string table_name, std::strin
     book_.set_title(heading_.empty() ? table_name_ : heading_);
 }
 
-void Booklet::start_summary_page()
+namespace {
+
+// Where the first line of entries stands on a summary page.
+constexpr float first_entry_y()
+{
+    return L.margin + summary::heading_drop + summary::name_drop + summary::grid_drop + 3.0f * summary::leading
+           + summary::after_names;
+}
+
+}  // namespace
+
+void Booklet::add_to_summary(const SummaryEntry& e)
+{
+    // A line, and one more for several methods' figures.
+    const float needed = summary::leading * (e.methods.empty() ? 1.0f : 2.0f);
+    const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
+    if (!summary_started_) {
+        summary_started_ = true;
+        line_y_ = first_entry_y();
+    }
+    if (line_y_ + needed > bottom && !pending_.empty()) {
+        lay_out_summary_page();
+        book_.add(summary_, 0);
+        line_y_ = first_entry_y();
+    }
+    pending_.push_back(e);
+    line_y_ += needed;
+}
+
+void Booklet::lay_out_summary_page()
 {
     const PaperSize portrait = paper_size(paper_);
-    // Landscape: the grid's 155 columns need the long side.
+    // Landscape: the grid needs the long side.
     summary_ = PdfPage(portrait.height, portrait.width);
     const float left = L.margin;
-    draw_page_heading(summary_, left, portrait.height - 2.0f * L.margin, heading_);
+    const float width = portrait.height - 2.0f * L.margin;
+    draw_page_heading(summary_, left, width, heading_);
     float y = L.margin + summary::heading_drop;
     summary_.text(left, y, Font::helvetica_bold, summary::heading_size, "RIEPILOGO");
     y += summary::name_drop;
     summary_.text(left, y, Font::helvetica, 8.0f, utf8_to_windows_1252(table_name_));
     y += summary::grid_drop;
-    // The column names, two words on two lines, and their units.
-    for (int line = 0; line < 3; ++line) {
-        for (int c = 0; c < static_cast<int>(summary::names.size()); ++c) {
-            std::string text;
-            const std::string_view name = summary::names[static_cast<std::size_t>(c)];
-            const std::size_t blank = name.find(' ');
-            const bool split = c > 0 && blank != std::string_view::npos;
-            if (line == 0) text = std::string(split ? name.substr(0, blank) : name);
-            if (line == 1 && split) text = std::string(name.substr(blank + 1));
-            if (line == 2) text = std::string((units_ == UnitSystem::si ? summary::si_units : summary::units)[static_cast<std::size_t>(c)]);
-            if (text.empty()) continue;
-            if (c == 0) {
-                summary_.text(left, y, Font::courier, text_size_, text);
-            } else {
-                figure_at(summary_, left, c, y, text, text_size_);
-            }
+
+    // Each column as wide as its widest heading line or entry on this page.
+    const std::size_t columns = verifying_ ? summary::all_columns : summary::utilisation;
+    std::array<std::size_t, summary::all_columns> wide{};
+    for (std::size_t c = 0; c < columns; ++c) {
+        for (const std::string_view line : summary::heading_lines(c, units_)) wide[c] = std::max(wide[c], line.size());
+        for (const SummaryEntry& e : pending_) wide[c] = std::max(wide[c], cell_of(e, c).size());
+    }
+    std::array<std::size_t, summary::all_columns + 1> at{};  // each column's first character
+    for (std::size_t c = 0; c < columns; ++c) at[c + 1] = at[c] + wide[c] + 1;
+    const std::size_t characters = at[columns] - 1;
+    // Made smaller, to the hundredth of a point, where the long side would not hold it.
+    const float fits = width / PdfPage::courier_width(1.0f, characters);
+    const float size = std::min(summary::text_size, static_cast<float>(static_cast<int>(fits * 100.0f)) / 100.0f);
+    text_size_ = size;
+    auto write = [&](std::size_t c, float line_y, const std::string& text) {
+        if (text.empty()) return;
+        const float x = left + char_width(size) * static_cast<float>(left_aligned(c) ? at[c] : at[c] + wide[c] - text.size());
+        summary_.text(x, line_y, Font::courier, size, text);
+    };
+    for (std::size_t line = 0; line < 3; ++line) {
+        for (std::size_t c = 0; c < columns; ++c) write(c, y, std::string(summary::heading_lines(c, units_)[line]));
+        y += summary::leading;
+    }
+    const float rule = y - summary::leading + summary::after_names;
+    summary_.line(left, rule, left + char_width(size) * static_cast<float>(characters), rule, summary::rule_width);
+    y += summary::after_names;
+
+    for (const SummaryEntry& e : pending_) {
+        for (std::size_t c = 0; c < columns; ++c) write(c, y, cell_of(e, c));
+        if (!e.note.empty()) {
+            // Across the results' columns, cut where it would not fit.
+            const std::size_t room = at[summary::utilisation] - at[summary::first_result] - 1;
+            summary_.text(left + char_width(size) * static_cast<float>(at[summary::first_result]), y, Font::courier, size,
+                          cut_to_room(e.note, room));
         }
-        if (verifying_ && line == 0) {
-            figure_at(summary_, left, summary::columns + 1, y, "UTILIZZO", text_size_);
-            summary_.text(slot_x(left, summary::columns + 2, text_size_), y, Font::courier, text_size_, "ESITO");
+        if (!e.methods.empty()) {
+            y += summary::leading;
+            summary_.text(left + char_width(size) * static_cast<float>(at[1]), y, Font::courier, size, e.methods);
         }
         y += summary::leading;
     }
-    const float right = verifying_ ? slot_x(left, summary::columns + 2, text_size_) + char_width(text_size_) * summary::verdict_width
-                                   : slot_x(left, summary::columns + 1, text_size_);
-    summary_.line(left, y - summary::leading + summary::after_names, right, y - summary::leading + summary::after_names,
-                  summary::rule_width);
-    line_y_ = y + summary::after_names;
-
-    summary_started_ = true;
+    pending_.clear();
+    line_y_ = y;
 }
 
-void Booklet::add_to_summary(const SummaryEntry& e)
-{
-    // One line, or two where a figure needs it.
-    bool two = false;
-    for (const std::string& d : e.data) two = two || d.size() > static_cast<std::size_t>(summary::figure_width);
-    for (const std::string& r : e.results) two = two || r.size() > static_cast<std::size_t>(summary::figure_width);
-    const float needed = summary::leading * ((two ? 2.0f : 1.0f) + (e.methods.empty() ? 0.0f : 1.0f));
-    const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
-    if (!summary_started_ || line_y_ + needed > bottom) {
-        if (summary_started_) book_.add(summary_, 0);
-        start_summary_page();
-    }
-    const float left = L.margin;
-    // The identifier and its mark within its slot, cut where they would
-    // run into the moment.
-    constexpr std::size_t room = summary::identifier_width - 1;
-    std::string identifier = e.data[0] + e.mark;
-    if (identifier.size() > room) identifier = e.data[0].substr(0, room - 3 - e.mark.size()) + "..." + e.mark;
-    summary_.text(left, line_y_, Font::courier, text_size_, identifier);
-    for (std::size_t i = 1; i < e.data.size(); ++i) {
-        const auto [first, second] = in_two_lines(e.data[i], summary::figure_width);
-        figure_at(summary_, left, static_cast<int>(i), line_y_, first, text_size_);
-        if (!second.empty()) figure_at(summary_, left, static_cast<int>(i), line_y_ + summary::leading, second, text_size_);
-    }
-    if (!e.note.empty()) {
-        // Across the results' slots, cut where it would not fit.
-        const std::size_t room = static_cast<std::size_t>(summary::slot_width * 6 - 1);
-        std::string note = e.note;
-        if (note.size() > room) note = note.substr(0, room - 3) + "...";
-        summary_.text(slot_x(left, 11, text_size_), line_y_, Font::courier, text_size_, note);
-    } else {
-        for (std::size_t i = 0; i < e.results.size(); ++i) {
-            const auto [first, second] = in_two_lines(e.results[i], summary::figure_width);
-            figure_at(summary_, left, static_cast<int>(11 + i), line_y_, first, text_size_);
-            if (!second.empty()) figure_at(summary_, left, static_cast<int>(11 + i), line_y_ + summary::leading, second, text_size_);
-        }
-        if (verifying_) {
-            figure_at(summary_, left, summary::columns + 1, line_y_, e.utilisation, text_size_);
-            summary_.text(slot_x(left, summary::columns + 2, text_size_), line_y_, Font::courier, text_size_, e.verdict);
-        }
-    }
-    if (!e.methods.empty()) {
-        summary_.text(slot_x(left, 1, text_size_), line_y_ + needed - summary::leading, Font::courier, text_size_, e.methods);
-    }
-    line_y_ += needed;
-}
-
-void Booklet::set_verification(bool verifying)
-{
-    verifying_ = verifying;
-    if (!verifying) return;
-    // Two more columns: the grid is made smaller where the paper's long
-    // side would not hold it.
-    const int characters = summary::identifier_width + summary::columns * summary::slot_width + summary::slot_width
-                           + summary::verdict_width;
-    const float width = paper_size(paper_).height - 2.0f * L.margin;
-    const float fits = width / PdfPage::courier_width(1.0f, static_cast<std::size_t>(characters));
-    text_size_ = std::min(summary::text_size, static_cast<float>(static_cast<int>(fits * 100.0f)) / 100.0f);
-}
+void Booklet::set_verification(bool verifying) { verifying_ = verifying; }
 
 void Booklet::add_checked(const CaseRecord& record, const StressResults& results, const Assessment& assessment)
 {
@@ -253,6 +269,7 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
         if (assessment.judgement) {
             const Judgement& j = *assessment.judgement;
             entry.verdict = short_verdict(j);
+            entry.method = assessment.applied;
             if (is_valid(j.utilisation)) entry.utilisation = j.utilisation > 99.0f ? ">99" : two_decimals(j.utilisation);
             // A check left incomplete is no beam verified.
             not_verified_ += j.verdict == Judgement::Verdict::not_verified || j.verdict == Judgement::Verdict::incomplete ? 1 : 0;
@@ -279,20 +296,26 @@ void Booklet::add_checked(const CaseRecord& record, const StressResults& results
 
 void Booklet::add_refused(const SummaryEntry& entry)
 {
-    if (verifying_) ++refused_;
-    add_to_summary(entry);
+    if (!verifying_) return add_to_summary(entry);
+    ++refused_;
+    SummaryEntry refused = entry;
+    refused.verdict = "RIFIUTATA";
+    add_to_summary(refused);
 }
 
 bool Booklet::finish()
 {
-    // A table of no rows still has its summary's page.
-    if (!summary_started_) start_summary_page();
+    // The last page of entries (a table of no rows still has its page).
+    lay_out_summary_page();
+    const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
+    // The lines after the entries, each on the page while it has room.
+    auto room_for = [&](float height) {
+        if (line_y_ + height <= bottom) return;
+        book_.add(summary_, 0);
+        lay_out_summary_page();
+    };
     if (any_hogging_) {
-        const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
-        if (line_y_ + summary::leading > bottom) {
-            book_.add(summary_, 0);
-            start_summary_page();
-        }
+        room_for(summary::leading);
         line_y_ += summary::leading;
         summary_.text(L.margin, line_y_, Font::courier, text_size_, "* momento negativo: lembo inferiore compresso");
     }
@@ -307,21 +330,13 @@ bool Booklet::finish()
         if (not_assessable_ > 0) lines.push_back(counted(not_assessable_, "non valutabile", "non valutabili"));
         line_y_ += summary::leading;
         for (const std::string& text : lines) {
-            const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
-            if (line_y_ + summary::leading > bottom) {
-                book_.add(summary_, 0);
-                start_summary_page();
-            }
+            room_for(summary::leading);
             line_y_ += summary::leading;
             summary_.text(L.margin, line_y_, Font::courier, text_size_, text);
         }
     }
     // The line the designer signs, under the counts.
-    const float bottom = paper_size(paper_).width - L.margin - summary::bottom_room;
-    if (line_y_ + 3.0f * summary::leading > bottom) {
-        book_.add(summary_, 0);
-        start_summary_page();
-    }
+    room_for(3.0f * summary::leading);
     line_y_ += 3.0f * summary::leading;
     summary_.text(L.margin, line_y_, Font::courier, text_size_, "Il progettista: ______________");
     book_.add(summary_, 0);

@@ -1,8 +1,10 @@
 // The calculation booklet of a table of cases: first the summary, every
-// case on a line (or two where its figures need it) in fixed columns, on
+// case on a line (two with several methods) in columns as wide as the
+// widest figure of the page, on
 // landscape pages headed RIEPILOGO; then the page of each checked case, as
 // a printer gets it; every page's foot with the version and its number.
-// Written as it goes: memory grows by a few dozen bytes a case.
+// Written as it goes: memory grows by a few dozen bytes a case, and a
+// summary page's entries wait until the page is full.
 #pragma once
 
 #include "report/report_page.h"
@@ -17,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tbeam {
 
@@ -31,6 +34,7 @@ struct SummaryEntry {
     std::string mark;  // after the identifier: "*" for a negative moment
     std::string utilisation;  // where a verification is asked
     std::string verdict;
+    std::string method;  // the method and materials applied: "TA Rck250 FeB44k"
     // Where several methods are applied, on a line of its own under the
     // beam's: what they are and each one's U ("NTC C25/30 B450C: SLE-RARA
     // U=0.08, SLE-QP U=0.07, SLU U=0.93").
@@ -67,13 +71,16 @@ public:
 
 private:
     void add_to_summary(const SummaryEntry& entry);
-    void start_summary_page();
+    // The summary's page of the entries waiting, its columns sized to them;
+    // `line_y_` then under the last.
+    void lay_out_summary_page();
 
     PdfBook book_;
     Paper paper_;
     std::string table_name_;
     std::string heading_;
     PdfPage summary_;
+    std::vector<SummaryEntry> pending_;  // a page's entries, laid out when it is full
     float line_y_ = 0.0f;
     bool summary_started_ = false;
     bool any_hogging_ = false;
