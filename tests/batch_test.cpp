@@ -1648,7 +1648,12 @@ TEST_F(BatchTest, TheBookletOfSeveralMethodsHasABlockAMethodAndCountsBeams)
                                  "ESITO: VERIFICATA U = 0.93"}) {
         EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
     }
-    EXPECT_NE(output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -").find("SLE-QP su Mf = 1250.00 kgm"), std::string::npos);
+    // The blocks leave T3's page room for its drawing at 1:50 alone, less
+    // than half its own page's 1:20: the drawing follows on a page of its own.
+    const std::string own = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");
+    EXPECT_NE(own.find("VERIFICA A FLESSIONE RETTA: TRAVE A 'T' (segue)"), std::string::npos) << own;
+    EXPECT_NE(own.find("scala 1:20"), std::string::npos) << own;
+    EXPECT_NE(output_of("pdftotext -layout -f 4 -l 4 " + pdf + " -").find("SLE-QP su Mf = 1250.00 kgm"), std::string::npos);
 }
 
 // A small beam with a two-line title and every NTC check: the blocks leave

@@ -233,6 +233,7 @@ TEST_P(CrowdedPage, NoTextOverlapsATextOrALine)
     const Assessment every_check = assess({"NTC", "C25/30", "B450C"}, r, results);
     ASSERT_TRUE(every_check.judgement) << every_check.reason;
     for (const Assessment* assessment : {static_cast<const Assessment*>(nullptr), &verification, &every_check}) {
+        SCOPED_TRACE(assessment == nullptr ? "no verification" : assessment->applied);
         // The block takes room from the drawing, which may then be smaller.
         check_page(lay_out_pages(r, results, "Edificio scolastico - ing. Rossi", Paper::a4, assessment),
                    assessment == nullptr ? GetParam().denominator : 0);
@@ -319,6 +320,67 @@ TEST(PageDrawing, ASectionTooLargeForEveryScaleSaysSoUnderItsHeading)
             ASSERT_NE(hogging, nullptr);
             EXPECT_NEAR(hogging->y, note->y + L.drawing.note_leading, near);
         }
+    }
+}
+
+// Under each steel's label at the section, its state by its stress: the
+// top steel is in tension where the neutral axis lies above it (X = 5.49
+// above a cover of 6 cm) and under a negative moment.
+struct SteelStateCase {
+    std::string name;
+    CaseRecord record;
+    std::vector<std::string> labels;  // top to bottom, each label then its state
+    friend void PrintTo(const SteelStateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SteelState : public ::testing::TestWithParam<SteelStateCase> {};
+
+TEST_P(SteelState, StandsUnderEachSteelsLabel)
+{
+    const CaseRecord& r = GetParam().record;
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+    const auto* first = page.text_starting("Af' = ");
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> labels;
+    for (const auto& t : page.texts_at(first->x)) labels.push_back(t.text);
+    EXPECT_EQ(labels, GetParam().labels);
+    const auto column = page.texts_at(first->x);
+    for (std::size_t i = 1; i < column.size(); i += 2) {
+        EXPECT_NEAR(column[i].y, column[i - 1].y + L.drawing.steel_label_size + L.drawing.steel_state_gap, near) << column[i].text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PageDrawing, SteelState,
+    ::testing::Values(SteelStateCase{"TopSteelCompressed", case_with_cover(2), {"Af' = 1 cm2", "compressa", "Af = 3 cm2", "tesa"}},
+                      SteelStateCase{"TopSteelBelowTheAxisInTension", case_with_cover(6), {"Af' = 1 cm2", "tesa", "Af = 3 cm2", "tesa"}},
+                      SteelStateCase{"ANegativeMoment",
+                                     testing::cantilever(),
+                                     {"Af' = 6.16 cm2", "tesa", "Af = 3.08 cm2", "compressa"}}),
+    [](const auto& info) { return info.param.name; });
+
+// The diagram names the edge's stress beyond the compressed edge, over
+// the compression's side of its zero line (above the top fibre; under a
+// negative moment, below the bottom edge), and its note says what it plots.
+TEST(PageDrawing, TheDiagramNamesWhatItPlots)
+{
+    const float axis_x = L.margin + L.diagram_axis(text_width);
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative);
+        const CaseRecord r = negative ? testing::cantilever() : case_with_cover(2);
+        const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+        const Frame f = frame_of(page, r);
+        const auto* name = page.text_starting("sigma c");
+        ASSERT_NE(name, nullptr);
+        EXPECT_NEAR(name->x + PdfPage::courier_width(L.drawing.label_size, 7), axis_x, near) << "ending at the zero line";
+        const float edge = f.y_at(negative ? total_height(r) : 0.0f);
+        if (negative) {
+            EXPECT_NEAR(name->y, edge + L.drawing.label_gap + L.drawing.label_size, near);
+        } else {
+            EXPECT_NEAR(name->y, edge - L.drawing.label_gap, near);
+        }
+        const std::string n = negative ? "10" : "15";
+        EXPECT_NE(page.text_starting("Diagramma: sigma c al lembo compresso, sigma s / n alle armature \\(n = " + n + "\\)."), nullptr);
     }
 }
 

@@ -72,10 +72,11 @@ struct PageLayout {
 
         // The steel: the larger layer's dots this wide, the other's by the
         // square root of the ratio of the areas; each layer's label at the
-        // right of the outline, a leader from its dots.
+        // right of the outline, a leader from its dots, its state under it.
         float steel_dot_diameter;
         float steel_label_gap;
         float steel_label_size;
+        float steel_state_gap;      // between a label and its state under it
         float leader_width;
 
         float outline_width, outline_grey;
@@ -146,6 +147,7 @@ inline constexpr PageLayout page_layout{
             .steel_dot_diameter = 3.0f * points_per_mm,
             .steel_label_gap = 8.0f,
             .steel_label_size = 7.0f,
+            .steel_state_gap = 1.0f,
             .leader_width = 0.4f,
             .outline_width = 1.0f,
             .outline_grey = 0.9f,

@@ -138,15 +138,21 @@ std::vector<PdfPage> lay_out_pages(const CaseRecord& record, const StressResults
     const float width = page.width() - 2.0f * L.margin;
     const float bottom = page.height() - L.margin;
 
+    // Where a page of the case's own would have its drawing.
+    const float own_top = y;
     // Each block below the one before, by the height it says it used.
     y += draw_tables(page, left, width, y, record, results, units);
     if (assessment != nullptr && assessment->asked) y += draw_verification_block(page, left, y, results, *assessment, units);
     std::vector<PdfPage> pages;
     pages.push_back(std::move(page));
     // A drawing the first page has no room left for goes on a page of its
-    // own, under the case's title again; only one too large for that too
+    // own, under the case's title again, as does one the first page would
+    // draw at less than half the scale of its own page (a beam of 28 cm
+    // at 1:100 under every NTC check); only one too large for that too
     // says so, where it would have stood.
-    if (draw_section_block(pages[0], left, width, y, bottom, record, results, units, false).fit == SectionFit::too_large) {
+    const int own_scale = section_scale(record, results, left, width, own_top, bottom);
+    if (draw_section_block(pages[0], left, width, y, bottom, record, results, units, false, 2 * own_scale).fit
+        == SectionFit::too_large) {
         auto [next, top] = case_page(record, heading, paper, true);
         if (draw_section_block(next, left, width, top, bottom, record, results, units, false).fit == SectionFit::drawn) {
             pages.push_back(std::move(next));

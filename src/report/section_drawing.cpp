@@ -30,22 +30,28 @@ float section_bottom(const CaseRecord& r)
 
 float widest(const CaseRecord& r) { return std::max(r.get(item::flange), r.get(item::web)); }
 
-// A steel layer: its area, depth and label.
+// A steel layer: its area, depth and label, and its state under the label.
 struct SteelLayer {
     float area;
     float depth;
     std::string label;
+    std::string state;  // "tesa", "compressa"; none where its stress is 0
 };
 
-std::vector<SteelLayer> steel_layers(const CaseRecord& r)
+// Under each layer's label, its state as the check found it, by its
+// stress's sign (a negative one compression): the top steel is in tension
+// where the neutral axis lies above it (X < h'), as under a negative moment.
+std::vector<SteelLayer> steel_layers(const CaseRecord& r, const StressResults& s)
 {
     std::vector<SteelLayer> layers;
-    for (const auto& [symbol, area_item, depth_item] :
-         {std::tuple{"Af'", item::steel_compr, item::cover}, std::tuple{"Af", item::steel_tension, item::depth}}) {
+    for (const auto& [symbol, area_item, depth_item, stress] :
+         {std::tuple{"Af'", item::steel_compr, item::cover, s.sigma_af_prime},
+          std::tuple{"Af", item::steel_tension, item::depth, s.sigma_af}}) {
         const float area = r.get(area_item);
         // A layer of no steel is no layer.
         if (!(area > 0.0f)) continue;
-        layers.push_back({area, r.get(depth_item), std::string(symbol) + " = " + data_figure(area) + " cm2"});
+        const char* state = stress > 0.0f ? "tesa" : stress < 0.0f ? "compressa" : "";
+        layers.push_back({area, r.get(depth_item), std::string(symbol) + " = " + data_figure(area) + " cm2", state});
     }
     return layers;
 }
@@ -156,17 +162,31 @@ struct SectionFrame {
     float diagram_axis() const { return left + L.diagram_axis(width); }
 };
 
-float steel_labels_width(const CaseRecord& r)
+float steel_labels_width(const CaseRecord& r, const StressResults& s)
 {
     float wide = 0.0f;
-    for (const SteelLayer& layer : steel_layers(r)) {
-        wide = std::max(wide, PdfPage::courier_width(D.steel_label_size, layer.label.size()));
+    for (const SteelLayer& layer : steel_layers(r, s)) {
+        wide = std::max(wide, PdfPage::courier_width(D.steel_label_size, std::max(layer.label.size(), layer.state.size())));
     }
     return wide;
 }
 
 // The scale's baseline just clear of a figure whose lowest point is `y`.
 float scale_under(float y) { return y + D.label_clearance + D.scale_size; }
+
+// How far below the top fibre the steel's labels reach at a scale: each on
+// its depth unless that would touch the one above, its state under it, as
+// `draw_steel` places them.
+float steel_labels_reach(const CaseRecord& r, const StressResults& s, float scale)
+{
+    float previous = -std::numeric_limits<float>::infinity();
+    for (const SteelLayer& layer : steel_layers(r, s)) {
+        previous = std::max(layer.depth * scale + D.steel_label_size / 3.0f, previous + D.steel_label_size + D.label_gap);
+        if (!layer.state.empty()) previous += D.steel_label_size + D.steel_state_gap;
+    }
+    // The last line's descent.
+    return previous + D.steel_label_size / 4.0f;
+}
 
 // The largest round scale at which the section, its dimensions and its
 // steel's labels fit the box from `top` to `bottom`; nothing when none does.
@@ -179,7 +199,7 @@ std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& 
     const float dimension_figure = D.dimension_size + D.dimension_text_gap;
     const float further_dimensions = static_cast<float>(dimensioned_depths(r).size() - 1);
     const float room_left = D.dimension_offset + further_dimensions * D.dimension_spacing + dimension_figure;
-    const float room_right = D.steel_label_gap + steel_labels_width(r);
+    const float room_right = D.steel_label_gap + steel_labels_width(r, s);
     const float room_above = D.dimension_offset + dimension_figure;
     const float room_below = D.dimension_offset + dimension_figure + D.scale_drop;
     const float across = zone - room_left - room_right;
@@ -190,7 +210,16 @@ std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& 
         // A dimension's figure may continue its line down into the room
         // below the section.
         const float figures = dimensions_reach(vertical_dimensions(r, scale));
-        if (widest(r) * scale <= across && deepest * scale <= down && scale_under(figures) <= down + room_below) {
+        // The steel's labels, pushed down one under the other at a small
+        // scale, stay above b's figure where it reaches their column (a
+        // web as wide as the section, narrower than its figure).
+        const float b_figure = PdfPage::courier_width(D.dimension_size, named("b", r.get(item::web)).size());
+        const bool b_reaches_labels = b_figure / 2.0f >= widest(r) * scale / 2.0f + D.steel_label_gap;
+        const bool labels_clear = !b_reaches_labels
+                                  || steel_labels_reach(r, s, scale)
+                                         <= section_bottom(r) * scale + D.dimension_offset + D.dimension_text_gap;
+        if (widest(r) * scale <= across && deepest * scale <= down && scale_under(figures) <= down + room_below
+            && labels_clear) {
             const float centre = left + room_left + across / 2.0f;
             return SectionFrame{left, width, top + room_above, centre, scale, n};
         }
@@ -238,11 +267,15 @@ void horizontal_dimension(PdfPage& page, float x1, float x2, float y, float from
         tick(page, x, y);
     }
     page.line(x1, y, x2, y, D.dimension_width);
-    // Over the middle of the line, clear of its ticks; past its right end
-    // when longer than that.
+    // Over the middle of the line, clear of its ticks. A figure longer
+    // than that: under the line, centred all the same, since the extension
+    // lines stop short of it (past its right end it ran into the steel's
+    // labels); over it, past its right end, where the extension lines
+    // would cross it and nothing else stands.
     const float length = PdfPage::courier_width(D.dimension_size, text.size());
     const float clear = dimension_clearance();
-    const float text_x = length <= x2 - x1 - 2.0f * clear ? (x1 + x2 - length) / 2.0f : x2 + clear;
+    const bool fits = length <= x2 - x1 - 2.0f * clear;
+    const float text_x = fits || !above ? (x1 + x2 - length) / 2.0f : x2 + clear;
     const float baseline = above ? y - D.dimension_text_gap : y + D.dimension_size + D.dimension_text_gap;
     page.text(text_x, baseline, Font::courier, D.dimension_size, text);
 }
@@ -299,10 +332,10 @@ float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
 // Two dots for each layer of steel at its depth, a quarter of the web in
 // from the axis; the larger layer's as wide as the layout says, the
 // other's area in proportion; a leader from the dots to the layer's label.
-void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
+void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s)
 {
     const float b = r.get(item::web);
-    const std::vector<SteelLayer> layers = steel_layers(r);
+    const std::vector<SteelLayer> layers = steel_layers(r, s);
     float largest = 0.0f;
     for (const SteelLayer& layer : layers) largest = std::max(largest, layer.area);
     const float label_x = f.x_at(widest(r) / 2.0f) + D.steel_label_gap;
@@ -318,6 +351,10 @@ void draw_steel(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
         page.line(f.x_at(b / 4.0f) + radius, y, label_x - 2.0f, baseline - D.steel_label_size / 3.0f, D.leader_width);
         page.text(label_x, baseline, Font::courier, D.steel_label_size, layer.label);
         previous = baseline;
+        if (!layer.state.empty()) {
+            previous += D.steel_label_size + D.steel_state_gap;
+            page.text(label_x, previous, Font::courier, D.steel_label_size, layer.state);
+        }
     }
 }
 
@@ -341,6 +378,12 @@ void draw_stress_diagram(PdfPage& page, const SectionFrame& f, const CaseRecord&
     page.polygon({{axis, edge}, {x_of(edge_stress), edge}, {x_of(steel_stress), steel}, {axis, steel}}, D.diagram_width,
                  D.diagram_grey);
     page.line(axis, std::min(edge, steel), axis, std::max(edge, steel), D.diagram_axis_width);
+    // The edge's stress named beyond the compressed edge, over the
+    // compression's side of the zero line, where nothing else stands.
+    const std::string_view edge_name = "sigma c";
+    const float name_x = axis - PdfPage::courier_width(D.label_size, edge_name.size());
+    const float beyond = hogging(r) ? edge + D.label_gap + D.label_size : edge - D.label_gap;
+    page.text(name_x, beyond, Font::courier, D.label_size, edge_name);
 }
 
 // The neutral axis dashed across the section and the diagram, broken where
@@ -351,7 +394,7 @@ void draw_neutral_axis(PdfPage& page, const SectionFrame& f, const CaseRecord& r
     const float right_edge = f.x_at(widest(r) / 2.0f);
     page.dashed_line(f.x_at(-widest(r) / 2.0f) - D.axis_overhang, y, right_edge + D.steel_label_gap / 2.0f, y,
                      D.axis_width, D.dash, D.dash_gap);
-    const float after_labels = right_edge + D.steel_label_gap + steel_labels_width(r) + D.steel_label_gap / 2.0f;
+    const float after_labels = right_edge + D.steel_label_gap + steel_labels_width(r, s) + D.steel_label_gap / 2.0f;
     const float end = f.labels_column() - D.axis_before_labels;
     if (after_labels < end) page.dashed_line(after_labels, y, end, y, D.axis_width, D.dash, D.dash_gap);
 }
@@ -402,7 +445,7 @@ std::string hogging_note(const CaseRecord& r)
 void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, const StressResults& s, UnitSystem units)
 {
     draw_outline(page, f, r);
-    draw_steel(page, f, r);
+    draw_steel(page, f, r, s);
     const float below_section = draw_dimensions(page, f, r);
     draw_stress_diagram(page, f, r, s);
     draw_neutral_axis(page, f, r, s);
@@ -416,6 +459,12 @@ void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
     page.text(f.left, y, Font::helvetica, D.label_size,
               std::string("Tensioni in ") + (units == UnitSystem::si ? "N/mm2" : "kg/cm2")
                   + " nella sezione omogeneizzata; una tensione negativa nell'acciaio e' di compressione.");
+    // What the diagram plots: the figures beside it are the steel's own
+    // stresses, n times what the diagram shows at each steel.
+    y += D.note_leading;
+    page.text(f.left, y, Font::helvetica, D.label_size,
+              "Diagramma: sigma c al lembo compresso, sigma s / n alle armature (n = " + data_figure(r.get(item::modular_ratio))
+                  + ").");
 }
 
 }  // namespace
@@ -439,27 +488,51 @@ bool drawable(const CaseRecord& record, const StressResults& results)
     return results.x > 0.0f;
 }
 
+namespace {
+
+// The drawing's box under its headings from `top`, with the notes' room
+// kept above `bottom`.
+struct DrawingBox {
+    float top, bottom, notes;
+};
+
+DrawingBox drawing_box(const CaseRecord& record, float top, float bottom)
+{
+    // The diagram's note takes a line under the drawing, a negative
+    // moment's one more.
+    const float notes = D.note_leading + (hogging(record) ? D.note_leading : 0.0f);
+    return {top + D.after_heading, bottom - D.foot_room - D.note_drop - notes, notes};
+}
+
+}  // namespace
+
+int section_scale(const CaseRecord& record, const StressResults& results, float left, float width, float top, float bottom)
+{
+    if (!drawable(record, results)) return 0;
+    const DrawingBox box = drawing_box(record, top, bottom);
+    const auto frame = frame_for(record, results, left, width, box.top, box.bottom);
+    return frame ? frame->denominator : 0;
+}
+
 SectionBlock draw_section_block(PdfPage& page, float left, float width, float top, float bottom, const CaseRecord& record,
-                                const StressResults& results, UnitSystem units, bool say_too_large)
+                                const StressResults& results, UnitSystem units, bool say_too_large, int largest_denominator)
 {
     if (!drawable(record, results)) {
         // Nothing to draw: a negative moment says why in its place.
         if (hogging(record)) page.text(left, top, Font::helvetica, D.label_size, hogging_note(record));
         return {SectionFit::nothing_to_draw, 0.0f};
     }
-    const float box_top = top + D.after_heading;
-    // A negative moment's note takes a line more under the drawing.
-    const float notes = hogging(record) ? D.note_leading : 0.0f;
-    const float box_bottom = bottom - D.foot_room - D.note_drop - notes;
-    const auto frame = frame_for(record, results, left, width, box_top, box_bottom);
+    const DrawingBox box = drawing_box(record, top, bottom);
+    auto frame = frame_for(record, results, left, width, box.top, box.bottom);
+    if (frame && largest_denominator > 0 && frame->denominator > largest_denominator) frame.reset();
     // Tried first on a page of its own: a drawing with a number that is
     // not finite, or a point outside its box, is left out.
     PdfPage trial(page.width(), page.height());
     if (frame) draw_section(trial, *frame, record, results, units);
-    if (!frame || !trial.sound() || !trial.inside(left, top, left + width, box_bottom + D.note_drop + notes)) {
+    if (!frame || !trial.sound() || !trial.inside(left, top, left + width, box.bottom + D.note_drop + box.notes)) {
         if (!say_too_large) return {SectionFit::too_large, 0.0f};
         page.text(left, top, Font::helvetica_bold, D.heading_size, "SEZIONE");
-        float note = box_top;
+        float note = box.top;
         page.text(left, note, Font::helvetica, L.tables.text_size, "sezione troppo grande per il disegno");
         if (hogging(record)) {
             note += D.note_leading;

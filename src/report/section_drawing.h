@@ -33,7 +33,14 @@ struct SectionBlock {
 // Where none does: with `say_too_large`, "sezione troppo grande per il
 // disegno" under its heading (and a negative moment's note under that);
 // without, nothing is drawn, for the caller to give it more room.
+// With `largest_denominator`, a scale smaller than 1:largest_denominator
+// does not fit either.
 SectionBlock draw_section_block(PdfPage& page, float left, float width, float top, float bottom, const CaseRecord& record,
-                                const StressResults& results, UnitSystem units, bool say_too_large);
+                                const StressResults& results, UnitSystem units, bool say_too_large,
+                                int largest_denominator = 0);
+
+// The scale, 1:N, the drawing's block would draw at from `top` to
+// `bottom`; 0 where it would draw nothing.
+int section_scale(const CaseRecord& record, const StressResults& results, float left, float width, float top, float bottom);
 
 }  // namespace tbeam
