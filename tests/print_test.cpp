@@ -193,27 +193,6 @@ TEST(Printing, SigpipeStillEndsTheProgramAfterAPrint)
     EXPECT_FALSE(s.term.alternate_screen());
 }
 
-TEST(Printing, FrozenServerGivesTheNoticeWithinFiveSeconds)
-{
-    const auto before = job_files();
-    PrintSession s(server_env("full"));
-    const pid_t cupsd = server_pid();
-    ASSERT_GT(cupsd, 0);
-    kill(cupsd, SIGSTOP);
-    expect_printer_missing(s, 5s);
-    kill(cupsd, SIGCONT);
-
-    // The server is back: the next try prints, with the title line that
-    // the failed one could not deliver.
-    std::this_thread::sleep_for(200ms);
-    s.term.type_lines({"11"});
-    s.wait_for_item_prompt();
-    EXPECT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() >= 1; }, 10s));
-    const auto jobs = new_jobs(before);
-    ASSERT_FALSE(jobs.empty());
-    EXPECT_EQ(jobs.back(), testing::first_report);
-}
-
 // What a command prints, and how it ended.
 struct ToolOutput {
     int status = -1;
@@ -229,6 +208,28 @@ ToolOutput run_tool(const std::string& command)
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
     result.status = pclose(pipe);
     return result;
+}
+
+TEST(Printing, FrozenServerGivesTheNoticeWithinFiveSeconds)
+{
+    const auto before = job_files();
+    PrintSession s(server_env("full"));
+    const pid_t cupsd = server_pid();
+    ASSERT_GT(cupsd, 0);
+    kill(cupsd, SIGSTOP);
+    expect_printer_missing(s, 5s);
+    kill(cupsd, SIGCONT);
+
+    // The server is back, once it answers again: the next try prints, with
+    // the title line that the failed one could not deliver.
+    ASSERT_TRUE(s.term.wait_until(
+        [] { return run_tool("lpstat -h " + (servers / "full" / "cups.sock").string() + " -r").out == "scheduler is running\n"; }, 10s));
+    s.term.type_lines({"11"});
+    s.wait_for_item_prompt();
+    EXPECT_TRUE(s.term.wait_until([&] { return new_jobs(before).size() >= 1; }, 10s));
+    const auto jobs = new_jobs(before);
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back(), testing::first_report);
 }
 
 fs::path saved(const std::string& bytes, const std::string& name)
@@ -751,7 +752,8 @@ TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
     ASSERT_GT(cupsd, 0);
     kill(cupsd, SIGSTOP);
     s.term.type_lines({"11", "Solaio 2"});
-    std::this_thread::sleep_for(500ms);
+    // The title taken, the program is waiting on the server.
+    ASSERT_TRUE(s.term.wait_for_text(23, "STAMPA IN CORSO...", 5s)) << s.term.row(23);
     const auto start = std::chrono::steady_clock::now();
     s.term.send_signal(SIGINT);
     const int status = s.term.wait_exit(3s);
@@ -774,7 +776,8 @@ TEST(Printing, CtrlCTypedDuringAWaitForTheServerEndsTheProgram)
     ASSERT_GT(cupsd, 0);
     kill(cupsd, SIGSTOP);
     s.term.type_lines({"11", "Solaio 2"});
-    std::this_thread::sleep_for(500ms);
+    // The title taken, the program is waiting on the server.
+    ASSERT_TRUE(s.term.wait_for_text(23, "STAMPA IN CORSO...", 5s)) << s.term.row(23);
     s.term.type("\x03");
     const int status = s.term.wait_exit(3s);
     kill(cupsd, SIGCONT);
@@ -825,7 +828,10 @@ TEST(Printing, CtrlCTypedDuringTheWatchEndsTheProgram)
     PrintSession s(server_env("full"), "tbeam-silent");
     s.term.type_lines({"11", "Solaio 2"});
     ASSERT_TRUE(s.term.wait_for_text(23, "STAMPA IN CORSO...", 5s));
-    std::this_thread::sleep_for(1500ms);
+    // The job sent and printing: the program is in the watch.
+    ASSERT_TRUE(s.term.wait_until(
+        [] { return run_tool("lpstat" + SilentPrinter::on_full() + " -o tbeam-silent").out.find("tbeam-silent-") != std::string::npos; },
+        10s));
     const auto start = std::chrono::steady_clock::now();
     s.term.type("\x03");
     const int status = s.term.wait_exit(3s);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -479,6 +482,19 @@ TEST(Terminal, SuspendRestoresTheTerminalAndResumeRedraws)
     expect_typical_screen(term, 25);
 }
 
+// A process's state letter from /proc (T stopped); '?' where unreadable.
+char process_state(pid_t pid)
+{
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (f == nullptr) return '?';
+    char line[512] = {};
+    const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    // The state follows the command's closing parenthesis.
+    const char* close = std::strrchr(line, ')');
+    return close != nullptr && close + 2 < line + n ? close[2] : '?';
+}
+
 // A stop that curses does not see (SIGSTOP, SIGTTIN, SIGTTOU), the
 // terminal's modes changed meanwhile as a shell changes them, then a
 // continue: the program's modes back and the screen drawn anew.
@@ -488,7 +504,8 @@ TEST(Terminal, AContinueAfterAnyStopPutsBackTheModesAndTheScreen)
     type_typical_case(term);
     const termios program = term.modes();
     term.send_signal(SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Stopped, as the kernel says, before the shell touches the modes.
+    ASSERT_TRUE(term.wait_until([&] { return process_state(term.pid()) == 'T'; }, 5s));
     termios shell = program;
     shell.c_lflag |= ECHO | ICANON;
     ASSERT_EQ(tcsetattr(term.master_fd(), TCSANOW, &shell), 0);
