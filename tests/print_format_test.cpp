@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"NegativeTooWide", "SIGMA Af  = ####", -12345.0f, "SIGMA Af  = -12345"},
         PictureCase{"NotANumber", "SIGMA Af' = #####", std::numeric_limits<float>::quiet_NaN(), "SIGMA Af' =  n.d."},
         PictureCase{"InfinityNarrowField", "X = ##.#", std::numeric_limits<float>::infinity(), "X = n.d."},
-        PictureCase{"Huge", "SIGMA Af  = ####", 3e12f, "SIGMA Af  = 3000000053248"}),
+        PictureCase{"Huge", "SIGMA Af  = ####", 3e12f, "SIGMA Af  = 3000000053248"},
+        // Past 2^52 with a decimal: the exact binary value, written whole.
+        PictureCase{"HugeWithADecimal", "X = ##.#", 1e20f, "X = 100000002004087734272.0"},
+        PictureCase{"SixDecimalsJustAboveHalf", "#.######", 0.1234565f, "0.123457"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PrintFormat, RoundsHalfAwayFromZero)

@@ -55,6 +55,28 @@ namespace {
 // one decides alone.
 std::string rounded_magnitude(float value, int decimals)
 {
+    // A float's 24 bits times 10^d (at most 2^d and 14 bits of 5^d for d <=
+    // 6) is exact in double, and so are its whole part and the comparison
+    // of what is left with one half: the same rounding as the expansion
+    // below, without printing 160 decimals. Past 2^52 the expansion decides.
+    if (decimals >= 0 && decimals <= 6) {
+        double scale = 1.0;
+        for (int i = 0; i < decimals; ++i) scale *= 10.0;
+        const double scaled = static_cast<double>(std::fabs(value)) * scale;
+        if (scaled < 4503599627370496.0) {
+            auto whole = static_cast<std::uint64_t>(scaled);
+            if (scaled - static_cast<double>(whole) >= 0.5) ++whole;
+            char digits[32];
+            char* end = digits + sizeof digits;
+            char* at = end;
+            for (int digit = 0; digit <= decimals || whole > 0; ++digit) {
+                if (digit == decimals && decimals > 0) *--at = '.';
+                *--at = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            }
+            return std::string(at, end);
+        }
+    }
     char exact[256];
     std::snprintf(exact, sizeof exact, "%.160f", static_cast<double>(std::fabs(value)));
     std::string s(exact);

@@ -22,6 +22,27 @@ namespace {
 // parsing of the format, which took most of a page's time.
 std::string number(float value)
 {
+    // A float times 100 is exact in double (24 bits and 7), so the nearest
+    // whole number of hundredths, ties to even, is the correctly rounded
+    // decimal the general conversion gives, at a fraction of its cost: the
+    // page's every coordinate goes through here.
+    const double hundredths = static_cast<double>(value) * 100.0;
+    if (std::fabs(hundredths) < 1e15) {
+        const long long whole = std::llrint(hundredths);
+        const unsigned long long magnitude = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
+        char buffer[32];
+        char* end = buffer + sizeof buffer;
+        char* at = end;
+        unsigned long long rest = magnitude;
+        for (int digit = 0; digit < 3 || rest > 0; ++digit) {
+            if (digit == 2) *--at = '.';
+            *--at = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        // No "-0.00".
+        if (whole < 0) *--at = '-';
+        return std::string(at, end);
+    }
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 2);
     std::string s(buffer, written.ptr);
