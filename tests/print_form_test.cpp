@@ -71,6 +71,21 @@ TEST(JobOptions, PassAllButWhatChangesTheScale)
 namespace tbeam {
 namespace {
 
+// The probe of a raw TCP line, every answer with the queue printing or not.
+TEST(LineTakesTheJob, ARefusalCountsOnlyWhileTheQueuePrintsNothing)
+{
+    using cups::Probe;
+    struct Case {
+        Probe answer;
+        bool printing;
+        bool takes;
+    };
+    for (const Case& c : {Case{Probe::there, false, true}, Case{Probe::there, true, true}, Case{Probe::refused, false, false},
+                          Case{Probe::refused, true, true}, Case{Probe::silent, false, false}, Case{Probe::silent, true, false}}) {
+        EXPECT_EQ(cups::line_takes_the_job(c.answer, c.printing), c.takes) << static_cast<int>(c.answer) << " " << c.printing;
+    }
+}
+
 // The watch's every decision: what the job's state, its queue's reach and
 // the time left make of it.
 TEST(WatchStep, FollowsTheJobAndItsQueue)

@@ -821,6 +821,31 @@ TEST(Printing, APrinterThatNeverReadsIsSaidNotTakenForPrinted)
     EXPECT_EQ(s.term.wait_exit(), 0);
 }
 
+// A raw TCP line that refuses the probe while its queue prints another
+// job (a printer busy with it refuses a second connection): the job goes,
+// behind the other, and is said to be still printing; refused while the
+// queue prints nothing, the notice and no job (the queue table's case).
+TEST(Printing, ALineRefusedWhileItsQueuePrintsTakesTheJob)
+{
+    const std::string on_full = SilentPrinter::on_full();
+    struct Cancel {
+        std::string on;
+        ~Cancel() { [[maybe_unused]] const int r = std::system(("cancel" + on + " -a tbeam-socket-closed >/dev/null 2>&1").c_str()); }
+    } cancel{on_full};
+    run("echo busy | lp" + on_full + " -d tbeam-socket-closed >/dev/null");
+    PrintSession s(server_env("full"), "tbeam-socket-closed");
+    ASSERT_TRUE(s.term.wait_until(
+        [&] { return run_tool("lpstat" + on_full + " -p tbeam-socket-closed").out.find("now printing") != std::string::npos; }, 10s));
+    s.term.type_lines({"11", "Solaio 2"});
+    ASSERT_TRUE(s.term.wait_for_text(23, " *** LAVORO ", 12s)) << s.term.row(23);
+    EXPECT_NE(s.term.row(23).find(" ANCORA IN STAMPA SU tbeam-socket-closed"), std::string::npos) << s.term.row(23);
+    const std::string jobs = run_tool("lpstat" + on_full + " -o tbeam-socket-closed").out;
+    EXPECT_EQ(std::count(jobs.begin(), jobs.end(), '\n'), 2) << "the other job and ours: " << jobs;
+    s.wait_for_item_prompt();
+    s.term.type_lines({"13"});
+    EXPECT_EQ(s.term.wait_exit(), 0);
+}
+
 // Ctrl-C while the watch waits on such a job ends the program at once.
 TEST(Printing, CtrlCTypedDuringTheWatchEndsTheProgram)
 {

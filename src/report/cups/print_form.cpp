@@ -99,6 +99,15 @@ bool network_scheme(std::string_view scheme)
 
 Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wait& wait, int depth);
 
+}  // namespace
+
+bool line_takes_the_job(Probe answer, bool queue_printing)
+{
+    return answer == Probe::there || (answer == Probe::refused && queue_printing);
+}
+
+namespace {
+
 // How long a printer on a raw TCP line has to take the connection.
 constexpr std::chrono::milliseconds socket_patience{2000};
 
@@ -110,8 +119,7 @@ bool device_ready(const Library& c, const Queue& queue, const Wait& wait)
     const auto device = address_of(c, queue.device_uri);
     if (!device) return true;
     if (device->scheme == "socket") {
-        const Probe p = probe_socket(device->host, device->port, wait, socket_patience);
-        return p == Probe::there || (p == Probe::refused && queue.printing);
+        return line_takes_the_job(probe_socket(device->host, device->port, wait, socket_patience), queue.printing);
     }
     if (!network_scheme(device->scheme)) return true;
     const bool secure = device->scheme == "ipps" || device->scheme == "https";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "report/cups/cups_connection.h"
+#include "report/cups/device_probe.h"
 #include "report/paper.h"
 
 #include <optional>
@@ -52,6 +53,12 @@ struct Decision {
 // prints nothing: a busy printer refuses a second line). Every answer
 // within the one deadline.
 Decision decide(const Library& c, http_t* http, const Queue& queue, const Wait& wait);
+
+// Whether a raw TCP line's answer to the probe lets the job go: a
+// connection taken, or refused while the queue is printing one of its
+// jobs (a busy printer refuses a second line); refused while it prints
+// nothing, or no answer, is a printer that cannot take it.
+bool line_takes_the_job(Probe answer, bool queue_printing);
 
 // What the watch of a job just sent does next, from what the server says
 // of the job and of its queue: it is done (completed), it waits and asks
