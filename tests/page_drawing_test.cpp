@@ -338,6 +338,7 @@ class SteelState : public ::testing::TestWithParam<SteelStateCase> {};
 TEST_P(SteelState, StandsUnderEachSteelsLabel)
 {
     const CaseRecord& r = GetParam().record;
+    for (const PdfPage& each : lay_out_pages(r, check(r), {}, Paper::a4)) check_no_overlap(each);
     const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
     const auto* first = page.text_starting("Af' = ");
     ASSERT_NE(first, nullptr);
@@ -400,6 +401,7 @@ TEST_P(PageLabels, StandOnTheirDepthsTopToBottomNeverCloserThanTheirSizeAndGap)
 {
     const CaseRecord r = case_with_cover(GetParam().cover);
     const StressResults s = check(r);
+    for (const PdfPage& each : lay_out_pages(r, s, {}, Paper::a4)) check_no_overlap(each);
     const PageContent page = read_page(build_page(r, s, {}, Paper::a4));
     const Frame f = frame_of(page, r);
     const auto labels = page.texts_at(labels_x());
@@ -480,6 +482,7 @@ TEST_P(DrawingScale, IsTheLargestRoundOneThatFits)
     r.set(item::flange, GetParam().flange);
     r.set(item::depth, GetParam().depth);
     const StressResults s = check(r);
+    for (const PdfPage& each : lay_out_pages(r, s, {}, Paper::a4)) check_no_overlap(each);
     const std::string pdf = build_page(r, s, {}, Paper::a4);
     const PageContent page = read_page(pdf);
     const int n = GetParam().denominator;
@@ -579,6 +582,7 @@ class SteelLayers : public ::testing::TestWithParam<SteelCase> {};
 TEST_P(SteelLayers, HaveDotsByTheirAreaAndALabel)
 {
     const CaseRecord r = case_with_cover(2, GetParam().compression);
+    for (const PdfPage& each : lay_out_pages(r, check(r), {}, Paper::a4)) check_no_overlap(each);
     const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
     for (const auto& label : GetParam().labels) EXPECT_NE(page.text_starting(label), nullptr) << label;
     if (GetParam().labels.size() == 1) {
