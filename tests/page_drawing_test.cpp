@@ -288,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Rectangles (no slab), with and without top steel, and turned over.
         CrowdedCase{"ARectangleWithoutTopSteel", {125000, 36, 0, 30, 30, 0, 0, 12.06f, 3200}, 5},
         CrowdedCase{"ARectangleWithTopSteel", {125000, 36, 3, 30, 30, 0, 4.62f, 12.06f, 3200}, 5},
-        CrowdedCase{"ARectangleTurnedOver", {-42000, 28, 3, 25, 25, 0, 6.16f, 3.08f, 1500}, 5}),
+        CrowdedCase{"ARectangleTurnedOver", {-42000, 28, 3, 25, 25, 0, 6.16f, 3.08f, 1500}, 5},
+        // Narrow: the short dimensions' figures stand across, at the left.
+        CrowdedCase{"ANarrowDeepTee", {30000, 60, 2, 20, 60, 4, 1, 3, 900}, 10}),
     [](const auto& info) { return info.param.name; });
 
 // A section no scale fits says so under the heading where its drawing
@@ -383,6 +385,31 @@ TEST(PageDrawing, TheDiagramNamesWhatItPlots)
         const std::string n = negative ? "10" : "15";
         EXPECT_NE(page.text_starting("Diagramma: sigma c al lembo compresso, sigma s / n alle armature \\(n = " + n + "\\)."), nullptr);
     }
+}
+
+// A figure too long for its short line stands across, at the middle of
+// its line, left of every column, where the margin leaves room: d and h'
+// of a narrow tee at 1:10; h' then meets d's figure and continues its
+// line in its own column.
+TEST(PageDrawing, AShortDimensionsFigureStandsAcrossBesideItsLine)
+{
+    CaseRecord r = case_with_cover(2);
+    r.set(item::depth, 60);
+    r.set(item::web, 20);
+    r.set(item::flange, 60);
+    const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+    const Frame f = frame_of(page, r);
+    const auto* d = page.text_starting("d = 4");
+    const auto* cover = page.text_starting("h' = 2");
+    const auto* h = page.text_starting("h = 60");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(d->upwards);
+    EXPECT_NEAR(d->y, f.y_at(2) + L.drawing.dimension_size / 3, near) << "at the middle of its line";
+    EXPECT_TRUE(cover->upwards);
+    EXPECT_TRUE(h->upwards) << "a figure that fits stands along its line";
+    EXPECT_LT(d->x + PdfPage::courier_width(L.drawing.dimension_size, 5), cover->x - L.drawing.dimension_size) << "left of every column";
 }
 
 struct LabelCase {

@@ -91,6 +91,7 @@ struct VerticalDimension {
     std::string text;
     float from;  // the figure's extent along its column, in points below the top fibre
     float to;
+    bool along;  // the figure fits along its own line
 };
 
 float dimension_clearance() { return D.tick / 2.0f + D.label_clearance; }
@@ -113,9 +114,9 @@ std::vector<VerticalDimension> vertical_dimensions(const CaseRecord& r, float sc
         const float to = end - clear;
         if (length <= to - from) {
             const float middle = (from + to) / 2.0f;
-            dimensions.push_back({depths[i], std::move(text), middle - length / 2.0f, middle + length / 2.0f});
+            dimensions.push_back({depths[i], std::move(text), middle - length / 2.0f, middle + length / 2.0f, true});
         } else {
-            dimensions.push_back({depths[i], std::move(text), end + clear, end + clear + length});
+            dimensions.push_back({depths[i], std::move(text), end + clear, end + clear + length, false});
         }
     }
     return dimensions;
@@ -281,17 +282,14 @@ void horizontal_dimension(PdfPage& page, float x1, float x2, float y, float from
 }
 
 // A vertical dimension from `y1` down to `y2` at `x`, left of the outline,
-// its extension lines from the outline's edge at each end; its figure at
-// the left of the column, read upwards, its start at `figure_to`.
-void vertical_dimension(PdfPage& page, float x, float y1, float y2, float edge1, float edge2, const std::string& text,
-                        float figure_to)
+// its extension lines from the outline's edge at each end.
+void vertical_dimension_lines(PdfPage& page, float x, float y1, float y2, float edge1, float edge2)
 {
     for (const auto& [y, edge] : {std::pair{y1, edge1}, std::pair{y2, edge2}}) {
         page.line(edge - D.extension_gap, y, x - D.extension_overrun, y, D.dimension_width);
         tick(page, x, y);
     }
     page.line(x, y1, x, y2, D.dimension_width);
-    page.text_up(x - D.dimension_text_gap, figure_to, Font::courier, D.dimension_size, text);
 }
 
 // B over the flange, b under the web; d, h' and h (and H) at the left, in
@@ -313,12 +311,34 @@ float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
     // The outline's left edge at a depth: the flange's within the slab.
     auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
     const float outer_edge = f.x_at(-widest(r) / 2.0f);
+    auto column = [&](std::size_t i) { return outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing; };
+    // A figure too long for its line stands across, at its line's middle,
+    // left of the outermost column and its figure, where no line runs: where
+    // the margin leaves it room and no figure placed so stands in the way.
+    // Else it continues its line past the lower end, in its column.
+    const float across_right = column(dimensions.size() - 1) - D.dimension_text_gap - D.dimension_size - D.label_clearance;
+    std::vector<float> across_baselines;
+    float lowest = top;
     for (std::size_t i = 0; i < dimensions.size(); ++i) {
         const VerticalDimension& v = dimensions[i];
-        const float x = outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing;
-        vertical_dimension(page, x, top, f.y_at(v.depth.value), outer_edge, edge_at(v.depth.value), v.text, top + v.to);
+        const float x = column(i);
+        const float end = f.y_at(v.depth.value);
+        vertical_dimension_lines(page, x, top, end, outer_edge, edge_at(v.depth.value));
+        if (!v.along) {
+            const float length = PdfPage::courier_width(D.dimension_size, v.text.size());
+            const float baseline = (top + end) / 2.0f + D.dimension_size / 3.0f;
+            const bool clear = std::none_of(across_baselines.begin(), across_baselines.end(), [&](float other) {
+                return std::fabs(other - baseline) < D.dimension_size + D.label_clearance;
+            });
+            if (across_right - length >= f.left && clear) {
+                page.text(across_right - length, baseline, Font::courier, D.dimension_size, v.text);
+                across_baselines.push_back(baseline);
+                continue;
+            }
+        }
+        page.text_up(x - D.dimension_text_gap, top + v.to, Font::courier, D.dimension_size, v.text);
+        lowest = std::max(lowest, top + v.to);
     }
-    const float lowest = top + dimensions_reach(dimensions);
 
     const std::string scale = "scala 1:" + std::to_string(f.denominator);
     // Under b's figure, and under a dimension's figure that continues its
