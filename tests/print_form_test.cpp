@@ -71,6 +71,29 @@ TEST(JobOptions, PassAllButWhatChangesTheScale)
 namespace tbeam {
 namespace {
 
+// The far end of a forwarded job: its state there, found by its uuid, and
+// the time left.
+TEST(FarStep, FollowsTheForwardedJobOnTheFarServer)
+{
+    using cups::FarStep;
+    struct Case {
+        std::optional<int> state;
+        bool time_up;
+        FarStep step;
+    };
+    const Case cases[] = {
+        {IPP_JSTATE_COMPLETED, false, FarStep::done},  {IPP_JSTATE_PROCESSING, true, FarStep::done},
+        {IPP_JSTATE_PENDING, false, FarStep::wait},    {IPP_JSTATE_PENDING, true, FarStep::still_printing},
+        {IPP_JSTATE_HELD, false, FarStep::cancel},     {IPP_JSTATE_HELD, true, FarStep::cancel},
+        {IPP_JSTATE_STOPPED, false, FarStep::cancel},  {IPP_JSTATE_CANCELED, false, FarStep::cancel},
+        {IPP_JSTATE_ABORTED, false, FarStep::cancel},  {std::nullopt, false, FarStep::unconfirmed},
+        {std::nullopt, true, FarStep::unconfirmed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cups::far_step(c.state, c.time_up), c.step) << c.state.value_or(-1) << " " << c.time_up;
+    }
+}
+
 // The probe of a raw TCP line, every answer with the queue printing or not.
 TEST(LineTakesTheJob, ARefusalCountsOnlyWhileTheQueuePrintsNothing)
 {

@@ -566,7 +566,9 @@ TEST_P(Queues, GetWhatTheirEndWantsOrTheNoticeAndKeepNoJob)
     } else {
         s.term.type_lines({"11", "Solaio 2"});
         s.wait_for_item_prompt();
-        EXPECT_EQ(s.term.row(23).find("STAMPANTE"), std::string::npos);
+        // Printed, and found printed on the far server of a forward: no
+        // notice at all.
+        EXPECT_EQ(s.term.row(23).find(" *** "), std::string::npos) << s.term.row(23);
     }
     shell(q.after);
     if (q.outcome == QueueCase::notice) {

@@ -17,7 +17,8 @@ namespace tbeam::cups {
     X(cupsGetDestMediaDefault) X(cupsFindDestDefault) X(ippGetCount) X(ippGetBoolean) X(ippNewRequest) X(ippAddString) X(ippAddStrings) X(ippDelete)              \
     X(ippFindAttribute) X(ippGetString) X(ippGetInteger) X(ippGetStatusCode) X(cupsDoRequest)              \
     X(cupsCreateDestJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsCancelJob2)  \
-    X(ippAddInteger) X(cupsAddOption) X(cupsFreeOptions)
+    X(ippAddInteger) X(cupsAddOption) X(cupsFreeOptions) X(ippFirstAttribute) X(ippNextAttribute) X(ippGetName)   \
+    X(cupsUser)
 
 struct Library {
 #define TBEAM_DECLARE(name) decltype(&::name) name = nullptr;

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -82,6 +84,118 @@ cups::WatchStep watch_job(const cups::Library& c, const std::string& queue_uri, 
         if (step != cups::WatchStep::wait) return step;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+// The job's uuid as its server gives it; empty where it says none.
+std::string job_uuid(const cups::Library& c, const std::string& queue_uri, int id, const cups::Wait& wait)
+{
+    cups::Connection http(c, wait);
+    if (http.get() == nullptr) return {};
+    ipp_t* request = c.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri.c_str());
+    c.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-uuid");
+    ipp_t* response = c.cupsDoRequest(http.get(), request, "/");
+    if (response == nullptr) return {};
+    ipp_attribute_t* uuid = c.ippFindAttribute(response, "job-uuid", IPP_TAG_URI);
+    std::string found = uuid != nullptr && c.ippGetString(uuid, 0, nullptr) != nullptr ? c.ippGetString(uuid, 0, nullptr) : "";
+    c.ippDelete(response);
+    return found;
+}
+
+// A job of a far queue, as its server lists it.
+struct FarJob {
+    int state = IPP_JSTATE_PENDING;
+    std::string uri;
+};
+
+// The far queue's job of that uuid (a forward gives the far job the local
+// job's own), among all its jobs; none where it lists no such job or does
+// not answer.
+std::optional<FarJob> far_job(const cups::Library& c, http_t* far, const std::string& far_queue, const std::string& uuid)
+{
+    ipp_t* request = c.ippNewRequest(IPP_OP_GET_JOBS);
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, far_queue.c_str());
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const wanted[] = {"job-uuid", "job-state", "job-uri"};
+    c.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = c.cupsDoRequest(far, request, "/");
+    if (response == nullptr) return std::nullopt;
+    std::optional<FarJob> found;
+    // One group a job, separated by attributes without a name.
+    FarJob job;
+    std::string job_uuid;
+    auto end_of_job = [&] {
+        if (!found && !job_uuid.empty() && job_uuid == uuid) found = job;
+        job = FarJob{};
+        job_uuid.clear();
+    };
+    for (ipp_attribute_t* a = c.ippFirstAttribute(response); a != nullptr; a = c.ippNextAttribute(response)) {
+        const char* name = c.ippGetName(a);
+        if (name == nullptr) {
+            end_of_job();
+            continue;
+        }
+        const std::string_view n = name;
+        const char* text = c.ippGetString(a, 0, nullptr);
+        if (n == "job-uuid" && text != nullptr) job_uuid = text;
+        if (n == "job-uri" && text != nullptr) job.uri = text;
+        if (n == "job-state") job.state = c.ippGetInteger(a, 0);
+    }
+    end_of_job();
+    c.ippDelete(response);
+    return found;
+}
+
+// The far end of a forwarded job, once its local job is done: watched by
+// the job-uuid until it prints (`far_step`); `found` what it found there.
+cups::FarStep watch_far_job(const cups::Library& c, const std::string& far_queue, const std::string& uuid, clock::time_point until,
+                            bool (*give_up)(), FarJob& found)
+{
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (uuid.empty()
+        || c.httpSeparateURI(HTTP_URI_CODING_ALL, far_queue.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                             resource, sizeof resource)
+               < HTTP_URI_STATUS_OK) {
+        return cups::FarStep::unconfirmed;
+    }
+    const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
+    cups::Connection far(c, host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), cups::Wait{until, give_up});
+    if (far.get() == nullptr) return cups::FarStep::unconfirmed;
+    for (;;) {
+        if (give_up != nullptr && give_up()) return cups::FarStep::done;
+        const std::optional<FarJob> job = far_job(c, far.get(), far_queue, uuid);
+        if (job) found = *job;
+        const bool time_up = clock::now() + std::chrono::milliseconds(100) >= until;
+        const cups::FarStep step = cups::far_step(job ? std::optional<int>(job->state) : std::nullopt, time_up);
+        if (step != cups::FarStep::wait) return step;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Cancels a far job by its uri, as its owner; what went wrong, or empty.
+std::string cancel_far(const cups::Library& c, const std::string& far_queue, const std::string& job_uri)
+{
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (c.httpSeparateURI(HTTP_URI_CODING_ALL, far_queue.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                          resource, sizeof resource)
+        < HTTP_URI_STATUS_OK) {
+        return "indirizzo non valido";
+    }
+    const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
+    cups::Connection far(c, host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(),
+                         cups::Wait{clock::now() + std::chrono::milliseconds(2000), nullptr});
+    if (far.get() == nullptr) return "il server remoto non risponde";
+    ipp_t* request = c.ippNewRequest(IPP_OP_CANCEL_JOB);
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, job_uri.c_str());
+    c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, c.cupsUser());
+    ipp_t* response = c.cupsDoRequest(far.get(), request, "/");
+    const ipp_status_t status = response != nullptr ? static_cast<ipp_status_t>(c.ippGetStatusCode(response)) : IPP_STATUS_ERROR_INTERNAL;
+    if (response != nullptr) c.ippDelete(response);
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_POSSIBLE) return {};
+    return "risposta " + std::to_string(static_cast<int>(status)) + " del server remoto";
 }
 
 // Whether a job of ours is done with: completed, cancelled or aborted;
@@ -228,7 +342,29 @@ bool CupsPrinter::print(const PrintJob& job)
         // A refused document shows only here: the job would stay held.
         if (c.cupsFinishDocument(http.get(), dest->name) == IPP_STATUS_OK && sent) {
             const clock::time_point until = std::min(clock::now() + watch, start + whole);
-            const cups::WatchStep step = watch_job(c, uri, id, until, give_up_);
+            cups::WatchStep step = watch_job(c, uri, id, until, give_up_);
+            // A forwarded job printed here may wait held on the far server:
+            // watched there too, by the job's uuid.
+            if (step == cups::WatchStep::done && !decision.far_queue.empty() && (give_up_ == nullptr || !give_up_())) {
+                FarJob there;
+                const std::string uuid = job_uuid(c, uri, id, cups::Wait{until, give_up_});
+                switch (watch_far_job(c, decision.far_queue, uuid, until, give_up_, there)) {
+                case cups::FarStep::done:
+                case cups::FarStep::wait: break;
+                case cups::FarStep::still_printing: step = cups::WatchStep::still_printing; break;
+                case cups::FarStep::unconfirmed:
+                    notice_ = " *** LAVORO " + std::to_string(id) + " INOLTRATO SENZA CONFERMA DAL SERVER REMOTO";
+                    return true;
+                case cups::FarStep::cancel: {
+                    // Held there: nothing left of it on either server.
+                    const std::string failure = there.uri.empty() ? "lavoro remoto senza indirizzo" : cancel_far(c, decision.far_queue, there.uri);
+                    if (!failure.empty()) {
+                        notice_ = " *** STAMPANTE NON DISPONIBILE: lavoro " + std::to_string(id) + " non annullato sul server remoto: " + failure;
+                    }
+                    return false;
+                }
+                }
+            }
             if (step != cups::WatchStep::cancel) {
                 if (step == cups::WatchStep::still_printing) {
                     unfinished_.emplace_back(uri, id);

@@ -101,6 +101,17 @@ Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wai
 
 }  // namespace
 
+FarStep far_step(std::optional<int> far_state, bool time_up)
+{
+    if (!far_state) return FarStep::unconfirmed;
+    switch (*far_state) {
+    case IPP_JSTATE_PROCESSING:
+    case IPP_JSTATE_COMPLETED: return FarStep::done;
+    case IPP_JSTATE_PENDING: return time_up ? FarStep::still_printing : FarStep::wait;
+    default: return FarStep::cancel;
+    }
+}
+
 bool line_takes_the_job(Probe answer, bool queue_printing)
 {
     return answer == Probe::there || (answer == Probe::refused && queue_printing);
@@ -163,8 +174,13 @@ Decision decide_device(const Library& c, const Queue& queue, const Address& devi
     if (!answer || !answer->usable) return {};
     const bool cups_queue = answer->is_class || answer->make_and_model == "Local Raw Printer"
                             || answer->make_and_model == "Remote Printer";
-    if (cups_queue) return decide_at(c, there.get(), *answer, wait, depth + 1);
-    if (answer->takes_pdf.value_or(false)) return {Form::page, answer->media_default};
+    if (cups_queue) {
+        Decision far = decide_at(c, there.get(), *answer, wait, depth + 1);
+        // The first hop's queue, where the forwarded job is watched.
+        if (far.form != Form::unknown) far.far_queue = queue.device_uri;
+        return far;
+    }
+    if (answer->takes_pdf.value_or(false)) return {Form::page, answer->media_default, {}};
     return {};
 }
 
@@ -200,8 +216,8 @@ Decision decide_class(const Library& c, http_t* http, const Queue& queue, const 
         if (d.form == Form::unknown) return {};
     }
     // Whichever member takes the job must get the form it wants.
-    if (raw > 0 && page == 0) return {Form::raw, {}};
-    if (page > 0 && raw == 0) return {Form::page, media};
+    if (raw > 0 && page == 0) return {Form::raw, {}, {}};
+    if (page > 0 && raw == 0) return {Form::page, media, {}};
     return {};
 }
 
@@ -216,11 +232,11 @@ Decision decide_at(const Library& c, http_t* http, const Queue& queue, const Wai
         if (device && network_scheme(device->scheme)) return decide_device(c, queue, *device, wait, depth);
         // A device of its own, or one not said: a dot-matrix printer's line.
         if (!raw_queue || !device_ready(c, queue, wait)) return {};
-        return {Form::raw, {}};
+        return {Form::raw, {}, {}};
     }
     if (!queue.takes_pdf.value_or(true)) return {};
     if (!device_ready(c, queue, wait)) return {};
-    return {Form::page, {}};
+    return {Form::page, {}, {}};
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Decision {
     // The paper of the printer that decided for the page, when it was
     // asked over the line; empty when the destination's own is the one.
     std::string media;
+    // The queue of another CUPS server that a forward sends the job to,
+    // where its job is watched too; empty for any other queue.
+    std::string far_queue;
 };
 
 // A raw queue that sends to a device of its own (usb, parallel, serial,
@@ -69,6 +72,16 @@ bool line_takes_the_job(Probe answer, bool queue_printing);
 // the same as one that never reads).
 enum class WatchStep { done, wait, cancel, still_printing };
 WatchStep watch_step(int job_state, bool queue_cannot_reach, bool time_up);
+// What the watch of a forwarded job does once its local job is done, from
+// the job the far queue holds with the same job-uuid (none: `far_state`
+// empty): done once it is printing or printed; waits while it is pending
+// there, and leaves it to print, said, when the time is up; cancels it and
+// gives the notice when it is held, stopped, cancelled or aborted there;
+// and where the far queue names no such job, the job went there
+// unconfirmed, which is said.
+enum class FarStep { done, wait, cancel, still_printing, unconfirmed };
+FarStep far_step(std::optional<int> far_state, bool time_up);
+
 // A printer-state-reasons keyword that says the queue cannot reach its
 // printer now, with or without its -report, -warning or -error.
 bool cannot_reach(std::string_view reason);
