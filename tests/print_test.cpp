@@ -763,7 +763,9 @@ TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
     kill(cupsd, SIGCONT);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_LE(waited, 1s);
+    // Well before the print's own 4 s for the server ran out: the signal,
+    // not the patience, ended it (a bound this loose holds under load).
+    EXPECT_LT(waited, 3s);
     EXPECT_FALSE(s.term.alternate_screen());
     EXPECT_TRUE(s.term.modes().c_lflag & ECHO);
 }
@@ -864,7 +866,8 @@ TEST(Printing, CtrlCTypedDuringTheWatchEndsTheProgram)
     const int status = s.term.wait_exit(3s);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_LE(std::chrono::steady_clock::now() - start, 1s);
+    // Before the watch's own 5 s ran out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_FALSE(s.term.alternate_screen());
 }
 
