@@ -747,20 +747,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 servers / "full" / "pdf-file.pdf"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
+// SIGINT sent, or Ctrl-C typed (the terminal's signal characters are
+// signals again once the key wait is over), while a print waits on a
+// frozen server: the program ends at once, by the signal, the terminal
+// given back.
+struct InterruptCase {
+    std::string name;
+    bool typed;  // Ctrl-C on the keyboard, else SIGINT sent
+    friend void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InterruptDuringAWait : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptDuringAWait, EndsTheProgramAtOnce)
 {
     PrintSession s(server_env("full"));
     const pid_t cupsd = server_pid();
     ASSERT_GT(cupsd, 0);
+    // The server thawed whatever the test finds, for the tests after it.
+    struct Thaw {
+        pid_t pid;
+        ~Thaw() { kill(pid, SIGCONT); }
+    } thaw{cupsd};
     kill(cupsd, SIGSTOP);
     s.term.type_lines({"11", "Solaio 2"});
     // The title taken, the program is waiting on the server.
     ASSERT_TRUE(s.term.wait_for_text(23, "STAMPA IN CORSO...", 5s)) << s.term.row(23);
     const auto start = std::chrono::steady_clock::now();
-    s.term.send_signal(SIGINT);
+    if (GetParam().typed) {
+        s.term.type("\x03");
+    } else {
+        s.term.send_signal(SIGINT);
+    }
     const int status = s.term.wait_exit(3s);
     const auto waited = std::chrono::steady_clock::now() - start;
-    kill(cupsd, SIGCONT);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     // Well before the print's own 4 s for the server ran out: the signal,
@@ -770,25 +790,9 @@ TEST(Printing, SignalDuringAWaitForTheServerEndsTheProgramAtOnce)
     EXPECT_TRUE(s.term.modes().c_lflag & ECHO);
 }
 
-// Ctrl-C typed while a print waits on the server: the terminal's signal
-// characters are signals again once the key wait is over, so it ends the
-// program at once.
-TEST(Printing, CtrlCTypedDuringAWaitForTheServerEndsTheProgram)
-{
-    PrintSession s(server_env("full"));
-    const pid_t cupsd = server_pid();
-    ASSERT_GT(cupsd, 0);
-    kill(cupsd, SIGSTOP);
-    s.term.type_lines({"11", "Solaio 2"});
-    // The title taken, the program is waiting on the server.
-    ASSERT_TRUE(s.term.wait_for_text(23, "STAMPA IN CORSO...", 5s)) << s.term.row(23);
-    s.term.type("\x03");
-    const int status = s.term.wait_exit(3s);
-    kill(cupsd, SIGCONT);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_FALSE(s.term.alternate_screen());
-}
+INSTANTIATE_TEST_SUITE_P(Printing, InterruptDuringAWait,
+                         ::testing::Values(InterruptCase{"SigintSent", false}, InterruptCase{"CtrlCTyped", true}),
+                         [](const auto& info) { return info.param.name; });
 
 // A printer that takes its jobs and never finishes one, as a printer on a
 // raw TCP line that never reads: a raw queue whose backend (the test

@@ -103,6 +103,26 @@ std::string job_uuid(const cups::Library& c, const std::string& queue_uri, int i
     return found;
 }
 
+// Where a far queue's server listens, from the queue's address.
+struct FarServer {
+    std::string host;
+    int port = 0;
+    http_encryption_t encryption;
+};
+
+std::optional<FarServer> far_server(const cups::Library& c, const std::string& far_queue)
+{
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (c.httpSeparateURI(HTTP_URI_CODING_ALL, far_queue.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                          resource, sizeof resource)
+        < HTTP_URI_STATUS_OK) {
+        return std::nullopt;
+    }
+    const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
+    return FarServer{host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption()};
+}
+
 // A job of a far queue, as its server lists it.
 struct FarJob {
     int state = IPP_JSTATE_PENDING;
@@ -152,16 +172,9 @@ std::optional<FarJob> far_job(const cups::Library& c, http_t* far, const std::st
 cups::FarStep watch_far_job(const cups::Library& c, const std::string& far_queue, const std::string& uuid, clock::time_point until,
                             bool (*give_up)(), FarJob& found)
 {
-    char scheme[32], user[256], host[256], resource[1024];
-    int port = 0;
-    if (uuid.empty()
-        || c.httpSeparateURI(HTTP_URI_CODING_ALL, far_queue.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
-                             resource, sizeof resource)
-               < HTTP_URI_STATUS_OK) {
-        return cups::FarStep::unconfirmed;
-    }
-    const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
-    cups::Connection far(c, host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(), cups::Wait{until, give_up});
+    const std::optional<FarServer> server = far_server(c, far_queue);
+    if (uuid.empty() || !server) return cups::FarStep::unconfirmed;
+    cups::Connection far(c, server->host.c_str(), server->port, server->encryption, cups::Wait{until, give_up});
     if (far.get() == nullptr) return cups::FarStep::unconfirmed;
     for (;;) {
         if (give_up != nullptr && give_up()) return cups::FarStep::done;
@@ -177,15 +190,10 @@ cups::FarStep watch_far_job(const cups::Library& c, const std::string& far_queue
 // Cancels a far job by its uri, as its owner; what went wrong, or empty.
 std::string cancel_far(const cups::Library& c, const std::string& far_queue, const std::string& job_uri)
 {
-    char scheme[32], user[256], host[256], resource[1024];
-    int port = 0;
-    if (c.httpSeparateURI(HTTP_URI_CODING_ALL, far_queue.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
-                          resource, sizeof resource)
-        < HTTP_URI_STATUS_OK) {
-        return "indirizzo non valido";
-    }
-    const bool secure = std::string_view(scheme) == "ipps" || std::string_view(scheme) == "https";
-    cups::Connection far(c, host, port, secure ? HTTP_ENCRYPTION_ALWAYS : c.cupsEncryption(),
+    const std::optional<FarServer> server = far_server(c, far_queue);
+    if (!server) return "indirizzo non valido";
+    // Within the same grace as a local cancel, even when asked to end.
+    cups::Connection far(c, server->host.c_str(), server->port, server->encryption,
                          cups::Wait{clock::now() + std::chrono::milliseconds(2000), nullptr});
     if (far.get() == nullptr) return "il server remoto non risponde";
     ipp_t* request = c.ippNewRequest(IPP_OP_CANCEL_JOB);
