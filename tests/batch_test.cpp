@@ -1681,7 +1681,8 @@ TEST_F(BatchTest, ADrawingTheFirstPageHasNoRoomForGoesOnAPageOfItsOwn)
     const std::string first = output_of("pdftotext -layout -f 2 -l 2 " + pdf + " -");
     const std::string own = output_of("pdftotext -layout -f 3 -l 3 " + pdf + " -");
     EXPECT_NE(first.find("ESITO:"), std::string::npos) << first;
-    EXPECT_EQ(first.find("SEZIONE"), std::string::npos) << first;
+    EXPECT_NE(first.find("disegno nella pagina seguente"), std::string::npos) << first;
+    EXPECT_EQ(first.find("scala"), std::string::npos) << first;
     EXPECT_EQ(first.find("troppo grande"), std::string::npos) << first;
     for (const char* expected : {"Trave T12", "VERIFICA A FLESSIONE RETTA: TRAVE A 'T' (segue)", "SEZIONE", "DIAGRAMMA DELLE TENSIONI",
                                  "scala 1:5", "pagina 3 di 5 - 02/01/2027"}) {

@@ -156,6 +156,11 @@ std::vector<PdfPage> lay_out_pages(const CaseRecord& record, const StressResults
         auto [next, top] = case_page(record, heading, paper, true);
         if (draw_section_block(next, left, width, top, bottom, record, results, units, false).fit == SectionFit::drawn) {
             pages.push_back(std::move(next));
+            // Said where it would have stood, where there is a line's room.
+            if (y + L.drawing.after_heading <= bottom) {
+                pages[0].text(left, y, Font::helvetica_bold, L.drawing.heading_size, "SEZIONE");
+                pages[0].text(left, y + L.drawing.after_heading, Font::helvetica, L.tables.text_size, "disegno nella pagina seguente");
+            }
         } else {
             draw_section_block(pages[0], left, width, y, bottom, record, results, units, true);
         }
