@@ -989,6 +989,33 @@ TEST_F(BatchTest, TheSummarysColumnsHoldTheirWidestFigureWhole)
     EXPECT_NE(summary.find("2 travi non verificate, 1 rifiutata, su 4"), std::string::npos) << summary;
 }
 
+// A refused row's figures in the run's units, as the checked rows' are:
+// 150 kN*m is 15295.74 kg*m and 32 kN 3263.092 kg (1 kg = 9.80665 N),
+// under headings that say kgm and kg.
+TEST_F(BatchTest, ARefusedRowsFiguresAreInTheRunsUnits)
+{
+    const std::string table = "TRAVE;Mf [kNm];T [kN];h [cm];h' [cm];b [cm];B [cm];d [cm];Af' [cm2];Af [cm2]\n"
+                              "T1;150;32;36;3;30;100;5;4,62;12,06\n"
+                              "R2;150;32;36;3;130;100;5;4,62;12,06\n";
+    const std::string pdf = (dir / "u.pdf").string();
+    const Outcome r = run({"--batch", file("u.csv", table), "--pdf", pdf, "-o", "/dev/null", "--unita", "kg"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string summary = output_of("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    std::istringstream in(summary);
+    std::map<std::string, std::vector<std::string>> words;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream each(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(each), std::istream_iterator<std::string>()};
+        if (!w.empty() && (w[0] == "T1" || w[0] == "R2")) words[w[0]] = w;
+    }
+    ASSERT_EQ(words.size(), 2u) << summary;
+    for (const char* beam : {"T1", "R2"}) {
+        ASSERT_GE(words[beam].size(), 3u) << beam;
+        EXPECT_EQ(words[beam][1], "15295.74") << beam;
+        EXPECT_EQ(words[beam][2], "3263.092") << beam;
+    }
+}
+
 // Negative moments are checked, the row says how (or that it cannot be
 // for want of top steel), and the summary marks them and says the mark:
 // no refusal, nothing on standard error.
