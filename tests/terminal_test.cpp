@@ -326,7 +326,13 @@ TEST(Terminal, CtrlLAlsoShowsTheCursorAgain)
 // A Latin-1 terminal: the locale made for the test in a folder of its own.
 TEST(Terminal, AccentedLettersInALatin1Locale)
 {
-    const std::string locales = ::testing::TempDir() + "tbeam-locales";
+    // A folder of this process's own: another copy of the suite making the
+    // same locale at the same moment would leave this one half written.
+    const std::string locales = ::testing::TempDir() + "tbeam-locales-" + std::to_string(getpid());
+    struct Removed {
+        std::string path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } removed{locales};
     // localedef may warn, and say so by its status, and still write it.
     [[maybe_unused]] const int made = std::system(
         ("mkdir -p " + locales + " && localedef -i it_IT -f ISO-8859-1 " + locales + "/it_IT.ISO-8859-1").c_str());
