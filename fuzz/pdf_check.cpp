@@ -39,7 +39,8 @@ bool pdf_is_sound(const std::string& pdf, const std::set<std::string>& operators
         doc.setSuppressWarnings(true);
         doc.processMemoryFile("page", pdf.data(), pdf.size());
         const auto pages = QPDFPageDocumentHelper(doc).getAllPages();
-        if (pages.size() != 1) return false;
+        // A case's page, and a second where its drawing has a page of its own.
+        if (pages.empty() || pages.size() > 2) return false;
         ContentCheck content(operators);
         for (auto page : pages) page.parseContents(&content);
         QPDFWriter writer(doc);

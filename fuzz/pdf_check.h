@@ -1,4 +1,5 @@
-// A PDF file read as qpdf --check reads it, in-process: one page, every
+// A PDF file read as qpdf --check reads it, in-process: one page (two where
+// the drawing stands on a page of its own), every
 // content stream parsed, every number finite, every operator one of
 // `operators`, the whole file written out again without a warning.
 #pragma once
