@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -106,6 +107,74 @@ inline std::string inflated(const std::string& pdf)
     return out;
 }
 
+// The content stream's tokens: numbers, names, strings (kept as written,
+// escapes and all), arrays' brackets and operators.
+struct ContentToken {
+    enum Kind { number, name, string, open_array, close_array, op } kind;
+    std::string text;
+    float value = 0;
+};
+
+inline std::vector<ContentToken> content_tokens(const std::string& content)
+{
+    std::vector<ContentToken> tokens;
+    std::size_t i = 0;
+    auto delimiter = [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '[' || c == ']' || c == '/'; };
+    while (i < content.size()) {
+        const char c = content[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '(') {
+            std::size_t depth = 0, j = i;
+            std::string text;
+            for (; j < content.size(); ++j) {
+                if (content[j] == '\\') {
+                    text += content[j];
+                    text += content[++j];
+                    continue;
+                }
+                if (content[j] == '(' && depth++ == 0) continue;
+                if (content[j] == ')' && --depth == 0) break;
+                text += content[j];
+            }
+            tokens.push_back({ContentToken::string, text});
+            i = j + 1;
+        } else if (c == '[' || c == ']') {
+            tokens.push_back({c == '[' ? ContentToken::open_array : ContentToken::close_array, std::string(1, c)});
+            ++i;
+        } else {
+            std::size_t j = i + 1;
+            while (j < content.size() && !delimiter(content[j])) ++j;
+            ContentToken t{ContentToken::op, content.substr(i, j - i)};
+            char* end = nullptr;
+            const float v = std::strtof(t.text.c_str(), &end);
+            if (c == '/') t.kind = ContentToken::name;
+            else if (end != t.text.c_str() && *end == '\0') {
+                t.kind = ContentToken::number;
+                t.value = v;
+            }
+            tokens.push_back(t);
+            i = j;
+        }
+    }
+    return tokens;
+}
+
+// An affine matrix [a b c d e f], as PDF writes one.
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    // This one, then `then`: a point goes through this first.
+    Matrix times(const Matrix& then) const
+    {
+        return {a * then.a + b * then.c,         a * then.b + b * then.d,         c * then.a + d * then.c,
+                c * then.b + d * then.d,         e * then.a + f * then.c + then.e, e * then.b + f * then.d + then.f};
+    }
+    std::pair<double, double> apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
+};
+
+// The page's operators carried out as a reader does: the current matrix
+// saved and restored, each text at its text matrix's origin, each path's
+// points through the matrix of its time.
 inline PageContent read_page(const std::string& compressed)
 {
     const std::string pdf = inflated(compressed);
@@ -117,50 +186,77 @@ inline PageContent read_page(const std::string& compressed)
     const std::size_t start = pdf.find("stream\n") + 7;
     const std::string content = pdf.substr(start, pdf.find("\nendstream") - start);
 
-    std::istringstream lines(content);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("BT ", 0) == 0) {
-            PageText t;
-            std::istringstream in(line.substr(3));
-            std::string tf;
-            float x = 0, y = 0;
-            in >> t.font >> t.size >> tf;
-            if (line.find(" Tm ") != std::string::npos) {
-                float a = 0, b = 0, c = 0, d = 0;
-                in >> a >> b >> c >> d;
-                t.upwards = b > 0;
-            }
-            in >> x >> y;
-            t.x = x;
-            t.y = page.height - y;
-            const std::size_t open = line.find('(');
-            t.text = line.substr(open + 1, line.rfind(") Tj") - open - 1);
-            page.texts.push_back(t);
+    std::vector<Matrix> saved;
+    Matrix ctm, text_matrix, line_matrix;
+    std::string font;
+    float font_size = 0;
+    bool dashed = false;
+    PagePath path;
+    std::vector<ContentToken> operands;
+    bool in_array = false;
+    std::size_t array_length = 0;
+    for (const ContentToken& t : content_tokens(content)) {
+        if (t.kind == ContentToken::open_array) {
+            in_array = true;
+            array_length = 0;
             continue;
         }
-        PagePath path;
-        path.dashed = line.find("] 0 d ") != std::string::npos && line.rfind("[] 0 d", 0) != 0;
-        std::istringstream in(line);
-        std::vector<float> numbers;
-        std::string word;
-        while (in >> word) {
-            char* end = nullptr;
-            const float v = std::strtof(word.c_str(), &end);
-            if (end != word.c_str() && *end == '\0') {
-                numbers.push_back(v);
-            } else if (word == "m" || word == "l" || word == "c") {
-                for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-                    path.points.emplace_back(numbers[i], page.height - numbers[i + 1]);
-                }
-                numbers.clear();
-            } else if (word == "S" || word == "b" || word == "f") {
-                path.paint = word;
-            } else {
-                numbers.clear();  // operands of w, g, d
-            }
+        if (t.kind == ContentToken::close_array) {
+            in_array = false;
+            operands.push_back({ContentToken::number, "array", static_cast<float>(array_length)});
+            continue;
         }
-        if (!path.paint.empty()) page.paths.push_back(path);
+        if (in_array) {
+            ++array_length;
+            continue;
+        }
+        if (t.kind != ContentToken::op) {
+            operands.push_back(t);
+            continue;
+        }
+        auto number = [&](std::size_t i) { return static_cast<double>(operands.at(i).value); };
+        const std::string& op = t.text;
+        if (op == "q") {
+            saved.push_back(ctm);
+        } else if (op == "Q") {
+            ctm = saved.back();
+            saved.pop_back();
+        } else if (op == "cm") {
+            ctm = Matrix{number(0), number(1), number(2), number(3), number(4), number(5)}.times(ctm);
+        } else if (op == "BT") {
+            text_matrix = line_matrix = Matrix{};
+        } else if (op == "Tf") {
+            font = operands.at(0).text;
+            font_size = operands.at(1).value;
+        } else if (op == "Td") {
+            line_matrix = Matrix{1, 0, 0, 1, number(0), number(1)}.times(line_matrix);
+            text_matrix = line_matrix;
+        } else if (op == "Tm") {
+            line_matrix = text_matrix = Matrix{number(0), number(1), number(2), number(3), number(4), number(5)};
+        } else if (op == "Tj") {
+            const Matrix at = text_matrix.times(ctm);
+            PageText text;
+            text.font = font;
+            text.size = font_size;
+            text.x = static_cast<float>(at.e);
+            text.y = page.height - static_cast<float>(at.f);
+            text.upwards = at.b > 0;
+            text.text = operands.at(0).text;
+            page.texts.push_back(text);
+        } else if (op == "d") {
+            dashed = operands.at(0).value > 0;  // the array's length
+        } else if (op == "m" || op == "l" || op == "c") {
+            for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
+                const auto [x, y] = ctm.apply(number(i), number(i + 1));
+                path.points.emplace_back(static_cast<float>(x), page.height - static_cast<float>(y));
+            }
+        } else if (op == "S" || op == "b" || op == "f") {
+            path.paint = op;
+            path.dashed = dashed;
+            page.paths.push_back(path);
+            path = PagePath{};
+        }
+        operands.clear();
     }
     return page;
 }

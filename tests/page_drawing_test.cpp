@@ -730,8 +730,8 @@ TEST(PdfPage, MinusZeroIsWrittenAsZero)
     PdfPage page(100, 100);
     page.line(-0.001f, 100.001f, 10, 10, 1);
     const std::string pdf = inflated(page.document());
-    EXPECT_NE(pdf.find("0.00 0.00 m"), std::string::npos);
-    EXPECT_EQ(pdf.find("-0.00"), std::string::npos);
+    EXPECT_NE(pdf.find("stream\n0 0 m"), std::string::npos);
+    EXPECT_EQ(pdf.find("-0 "), std::string::npos);
 }
 
 }  // namespace
@@ -741,7 +741,8 @@ namespace tbeam {
 namespace {
 
 // Every coordinate to the hundredth, correctly rounded, a tie to the even
-// hundredth (0.125 is exact in binary), large and negative alike.
+// hundredth (0.125 is exact in binary), large and negative alike, and no
+// decimal that says nothing.
 struct NumberCase {
     float value;
     const char* written;
@@ -754,15 +755,16 @@ TEST_P(PdfNumber, IsTheNearestHundredth)
     PdfPage page(100000, 100000);
     page.line(GetParam().value, 100000, 0, 0, 1);
     const std::string pdf = testing::inflated(page.document());
-    EXPECT_NE(pdf.find(std::string(" w ") + GetParam().written + " 0.00 m"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find(std::string("stream\n") + GetParam().written + " 0 m"), std::string::npos) << pdf;
 }
 
 INSTANTIATE_TEST_SUITE_P(PdfPage, PdfNumber,
                          ::testing::Values(NumberCase{0.125f, "0.12"}, NumberCase{0.375f, "0.38"}, NumberCase{-0.125f, "-0.12"},
                                            NumberCase{56.6929f, "56.69"}, NumberCase{841.89f, "841.89"},
-                                           NumberCase{-0.005f, "0.00"}, NumberCase{-0.006f, "-0.01"}, NumberCase{12.0f, "12.00"},
-                                           NumberCase{99999.99f, "99999.99"}, NumberCase{16777216.0f, "16777216.00"},
-                                           NumberCase{140737488355328.0f, "140737488355328.00"}));
+                                           NumberCase{-0.005f, "0"}, NumberCase{-0.006f, "-0.01"}, NumberCase{12.0f, "12"},
+                                           NumberCase{12.5f, "12.5"}, NumberCase{0.05f, "0.05"}, NumberCase{-0.5f, "-0.5"},
+                                           NumberCase{99999.99f, "99999.99"}, NumberCase{16777216.0f, "16777216"},
+                                           NumberCase{140737488355328.0f, "140737488355328"}));
 
 }  // namespace
 }  // namespace tbeam

@@ -27,13 +27,21 @@ struct Row {
 };
 
 // A heading, then one row a quantity: what it is, "symbol = figure", unit.
+// The heading and what each row is are alike on most pages, and drawn as
+// one shared part.
 void table(PdfPage& page, float x, float y, const char* heading, const std::vector<Row>& rows)
 {
     const PageLayout::Table& t = L.tables;
+    page.begin_shared(x, y);
     page.text(x, y, Font::helvetica_bold, t.heading_size, heading);
+    float row_y = y;
+    for (const Row& row : rows) {
+        row_y += t.leading;
+        page.text(x, row_y, Font::helvetica, t.text_size, row.description);
+    }
+    page.end_shared();
     for (const Row& row : rows) {
         y += t.leading;
-        page.text(x, y, Font::helvetica, t.text_size, row.description);
         std::string symbol = row.symbol;
         symbol.resize(static_cast<std::size_t>(t.symbol_width), ' ');
         const std::string figure = symbol + " = " + row.figure;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <zlib.h>
 
@@ -17,32 +18,43 @@ namespace tbeam {
 
 namespace {
 
-// Fixed decimals, so that the bytes depend on the values only: the same
-// correctly rounded digits as printf's "%.2f", without its locale and its
-// parsing of the format, which took most of a page's time.
+// Lengths are written in hundredths of a point. A float times 100 is
+// exact in double (24 bits and 7), so the nearest whole number of
+// hundredths, ties to even, is the correctly rounded decimal that printf's
+// "%.2f" gives, at a fraction of its cost: the page's every coordinate goes
+// through here.
+long long hundredths_of(float value) { return std::llrint(static_cast<double>(value) * 100.0); }
+
+// Past this a length is no place on a page.
+constexpr float max_length = 1e15f;
+
+// Hundredths as a decimal, without trailing zeros ("56.7", "13", "-0.05"),
+// into `buffer` (of 32 bytes at least); returns the length.
+std::size_t write_hundredths(char* buffer, long long h)
+{
+    const unsigned long long magnitude = h < 0 ? 0ull - static_cast<unsigned long long>(h) : static_cast<unsigned long long>(h);
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned long long rest = magnitude;
+    for (int digit = 0; digit < 3 || rest > 0; ++digit) {
+        if (digit == 2) *--at = '.';
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    // The decimals only as far as they say something.
+    if (end[-1] == '0') {
+        end -= end[-2] == '0' ? 3 : 1;
+    }
+    std::size_t n = 0;
+    if (h < 0) buffer[n++] = '-';
+    for (; at < end; ++at) buffer[n++] = *at;
+    return n;
+}
+
+// Fixed two decimals, for the page's size in its dictionary.
 std::string number(float value)
 {
-    // A float times 100 is exact in double (24 bits and 7), so the nearest
-    // whole number of hundredths, ties to even, is the correctly rounded
-    // decimal the general conversion gives, at a fraction of its cost: the
-    // page's every coordinate goes through here.
-    const double hundredths = static_cast<double>(value) * 100.0;
-    if (std::fabs(hundredths) < 1e15) {
-        const long long whole = std::llrint(hundredths);
-        const unsigned long long magnitude = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
-        char buffer[32];
-        char* end = buffer + sizeof buffer;
-        char* at = end;
-        unsigned long long rest = magnitude;
-        for (int digit = 0; digit < 3 || rest > 0; ++digit) {
-            if (digit == 2) *--at = '.';
-            *--at = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        // No "-0.00".
-        if (whole < 0) *--at = '-';
-        return std::string(at, end);
-    }
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 2);
     std::string s(buffer, written.ptr);
@@ -94,10 +106,12 @@ constexpr std::size_t count = first_font + std::size(fonts) - 1;
 
 std::string ref(std::size_t number) { return std::to_string(number) + " 0 R"; }
 
-// A quarter circle of radius 1 as one cubic Bezier: the control points lie
-// this far along the tangents, so that the curve passes through the
-// circle at 45 degrees.
-const float bezier_circle = 4.0f / 3.0f * (std::sqrt(2.0f) - 1.0f);
+// The circle of radius 1 about the origin, as four cubic Bezier quarters:
+// the control points lie 4/3 (sqrt 2 - 1) = 0.5522847 along the tangents, so
+// that each quarter passes through the circle at 45 degrees. A dot is
+// this, scaled and moved.
+constexpr const char* unit_circle = "1 0 m 1 .5522847 .5522847 1 0 1 c -.5522847 1 -1 .5522847 -1 0 c "
+                                    "-1 -.5522847 -.5522847 -1 0 -1 c .5522847 -1 1 -.5522847 1 0 c";
 
 // A literal string: the delimiters and the backslash escaped, anything not
 // printable ASCII as an octal escape, so the file stays plain text.
@@ -125,33 +139,30 @@ std::string literal(std::string_view text)
 
 void PdfPage::put(std::initializer_list<std::string_view> pieces)
 {
-    for (std::string_view piece : pieces) content_ += piece;
+    std::string& to = out();
+    for (std::string_view piece : pieces) to += piece;
 }
 
-std::string PdfPage::figure(float value)
+long long PdfPage::hundredths(float value)
 {
-    // A number that is not finite is no number in PDF: the page is refused
-    // whole rather than written wrong.
-    if (!std::isfinite(value)) {
+    // A number that is not finite is no number in PDF, and one of 10^15
+    // points (350 million kilometres) no place on a page: the page is
+    // refused whole rather than written wrong.
+    if (!std::isfinite(value) || std::fabs(value) > max_length) {
         sound_ = false;
-        return "0";
+        return 0;
     }
-    return number(value);
+    return hundredths_of(value);
 }
 
-void PdfPage::append(const PdfPage& other)
+void PdfPage::put_number(long long h)
 {
-    content_ += other.content_;
-    text_boxes_.insert(text_boxes_.end(), other.text_boxes_.begin(), other.text_boxes_.end());
-    segments_.insert(segments_.end(), other.segments_.begin(), other.segments_.end());
-    sound_ = sound_ && other.sound_;
-    low_x_ = std::min(low_x_, other.low_x_);
-    high_x_ = std::max(high_x_, other.high_x_);
-    low_y_ = std::min(low_y_, other.low_y_);
-    high_y_ = std::max(high_y_, other.high_y_);
+    char buffer[32];
+    std::string& to = out();
+    to.append(buffer, write_hundredths(buffer, h));
 }
 
-void PdfPage::point(float x, float y)
+void PdfPage::point_seen(float x, float y)
 {
     if (std::isfinite(x) && std::isfinite(y)) {
         low_x_ = std::min(low_x_, x);
@@ -159,7 +170,133 @@ void PdfPage::point(float x, float y)
         low_y_ = std::min(low_y_, y);
         high_y_ = std::max(high_y_, y);
     }
-    put({figure(x), " ", figure(height_ - y), " "});
+}
+
+void PdfPage::point(float x, float y)
+{
+    point_seen(x, y);
+    put_number(hundredths(x) - origin_x());
+    put({" "});
+    put_number(hundredths(height_ - y) - origin_y());
+    put({" "});
+}
+
+long long PdfPage::origin_x() const { return in_shared_ ? shared_.back().x : 0; }
+long long PdfPage::origin_y() const { return in_shared_ ? shared_.back().y : 0; }
+
+void PdfPage::set_font(Font font, float size)
+{
+    const long long h = hundredths(size);
+    if (state_.font == static_cast<int>(font) && state_.font_size == h) return;
+    put({font_resource(font), " "});
+    put_number(h);
+    put({" Tf "});
+    state_.font = static_cast<int>(font);
+    state_.font_size = h;
+}
+
+void PdfPage::set_line_width(float width)
+{
+    const long long h = hundredths(width);
+    if (state_.line_width == h) return;
+    put_number(h);
+    put({" w "});
+    state_.line_width = h;
+}
+
+void PdfPage::set_fill(float grey)
+{
+    const long long h = hundredths(grey);
+    if (state_.fill == h) return;
+    put_number(h);
+    put({" g "});
+    state_.fill = h;
+}
+
+void PdfPage::set_dash(float dash, float gap)
+{
+    const long long d = hundredths(dash);
+    const long long g = hundredths(gap);
+    if (state_.dash == d && state_.gap == g) return;
+    if (d == 0 && g == 0) {
+        put({"[] 0 d "});
+    } else {
+        put({"["});
+        put_number(d);
+        put({" "});
+        put_number(g);
+        put({"] 0 d "});
+    }
+    state_.dash = d;
+    state_.gap = g;
+}
+
+std::string PdfPage::back_to_defaults(const State& state)
+{
+    const State defaults;
+    std::string resets;
+    if (state.fill != defaults.fill) resets += "0 g ";
+    if (state.line_width != defaults.line_width) resets += "1 w ";
+    if (state.dash != defaults.dash || state.gap != defaults.gap) resets += "[] 0 d ";
+    if (!resets.empty()) resets += "\n";
+    return resets;
+}
+
+void PdfPage::restore_defaults()
+{
+    put({back_to_defaults(state_)});
+    const int font = state_.font;
+    const long long font_size = state_.font_size;
+    state_ = State{};
+    state_.font = font;
+    state_.font_size = font_size;
+}
+
+void PdfPage::begin_shared(float x, float y)
+{
+    if (in_shared_) {
+        sound_ = false;
+        return;
+    }
+    restore_defaults();
+    page_state_ = state_;
+    const long long origin_x = hundredths(x);
+    const long long origin_y = hundredths(height_ - y);
+    shared_.push_back({content_.size(), origin_x, origin_y, 100, {}});
+    in_shared_ = true;
+    // A form starts from the state at its placing, but its font is not
+    // to be relied on: the part sets its own.
+    state_ = State{};
+}
+
+void PdfPage::end_shared()
+{
+    if (!in_shared_) {
+        sound_ = false;
+        return;
+    }
+    in_shared_ = false;
+    // The part is drawn within a saved state, so the page's is as before.
+    state_ = page_state_;
+}
+
+void PdfPage::append(const PdfPage& other)
+{
+    // `other` was written from the default state.
+    if (other.in_shared_ || in_shared_) sound_ = false;
+    restore_defaults();
+    for (const SharedPart& part : other.shared_) {
+        shared_.push_back({content_.size() + part.at, part.x, part.y, part.scale, part.content});
+    }
+    content_ += other.content_;
+    state_ = other.state_;
+    text_boxes_.insert(text_boxes_.end(), other.text_boxes_.begin(), other.text_boxes_.end());
+    segments_.insert(segments_.end(), other.segments_.begin(), other.segments_.end());
+    sound_ = sound_ && other.sound_;
+    low_x_ = std::min(low_x_, other.low_x_);
+    high_x_ = std::max(high_x_, other.high_x_);
+    low_y_ = std::min(low_y_, other.low_y_);
+    high_y_ = std::max(high_y_, other.high_y_);
 }
 
 bool PdfPage::inside(float left, float top, float right, float bottom) const
@@ -180,7 +317,12 @@ void PdfPage::text(float x, float y, Font font, float size, std::string_view tex
 {
     const Extent e = extent_of(font);
     text_boxes_.push_back({x, y - e.ascent * size, x + text_width(font, size, text), y + e.descent * size, std::string(text)});
-    put({"BT ", font_resource(font), " ", figure(size), " Tf "});
+    // A text object for each text, as ever: readers that take text out of
+    // a page (pdftotext) read a table by its objects, and would put the
+    // summary's columns in another order were its texts one object.
+    set_fill(0.0f);
+    put({"BT "});
+    set_font(font, size);
     point(x, y);
     put({"Td ", literal(text), " Tj ET\n"});
 }
@@ -190,7 +332,10 @@ void PdfPage::text_up(float x, float y, Font font, float size, std::string_view 
     const Extent e = extent_of(font);
     text_boxes_.push_back({x - e.ascent * size, y - text_width(font, size, text), x + e.descent * size, y, std::string(text)});
     // The text matrix turns the text a quarter left about its start.
-    put({"BT ", font_resource(font), " ", figure(size), " Tf 0 1 -1 0 "});
+    set_fill(0.0f);
+    put({"BT "});
+    set_font(font, size);
+    put({"0 1 -1 0 "});
     point(x, y);
     put({"Tm ", literal(text), " Tj ET\n"});
 }
@@ -198,7 +343,8 @@ void PdfPage::text_up(float x, float y, Font font, float size, std::string_view 
 void PdfPage::line(float x1, float y1, float x2, float y2, float width)
 {
     segments_.push_back({x1, y1, x2, y2});
-    put({figure(width), " w "});
+    set_dash(0.0f, 0.0f);
+    set_line_width(width);
     point(x1, y1);
     put({"m "});
     point(x2, y2);
@@ -207,9 +353,13 @@ void PdfPage::line(float x1, float y1, float x2, float y2, float width)
 
 void PdfPage::dashed_line(float x1, float y1, float x2, float y2, float width, float dash, float gap)
 {
-    put({"[", figure(dash), " ", figure(gap), "] 0 d "});
-    line(x1, y1, x2, y2, width);
-    put({"[] 0 d\n"});
+    segments_.push_back({x1, y1, x2, y2});
+    set_dash(dash, gap);
+    set_line_width(width);
+    point(x1, y1);
+    put({"m "});
+    point(x2, y2);
+    put({"l S\n"});
 }
 
 void PdfPage::polygon(const std::vector<std::pair<float, float>>& points, float width, float fill_grey)
@@ -220,14 +370,16 @@ void PdfPage::polygon(const std::vector<std::pair<float, float>>& points, float 
         const auto& [x2, y2] = points[(i + 1) % points.size()];
         segments_.push_back({x1, y1, x2, y2});
     }
-    put({figure(fill_grey), " g ", figure(width), " w "});
+    set_dash(0.0f, 0.0f);
+    set_fill(fill_grey);
+    set_line_width(width);
     point(points.front().first, points.front().second);
-    content_ += "m ";
+    put({"m "});
     for (std::size_t i = 1; i < points.size(); ++i) {
         point(points[i].first, points[i].second);
-        content_ += "l ";
+        put({"l "});
     }
-    content_ += "b 0 g\n";  // close, fill, stroke; back to black
+    put({"b\n"});  // close, fill, stroke
 }
 
 void PdfPage::dot(float x, float y, float radius)
@@ -237,25 +389,26 @@ void PdfPage::dot(float x, float y, float radius)
         segments_.push_back({x + static_cast<float>(dx1) * radius, y + static_cast<float>(dy1) * radius,
                              x + static_cast<float>(dx2) * radius, y + static_cast<float>(dy2) * radius});
     }
-    const float k = bezier_circle * radius;
-    point(x + radius, y);
-    content_ += "m ";
-    point(x + radius, y - k);
-    point(x + k, y - radius);
-    point(x, y - radius);
-    content_ += "c ";
-    point(x - k, y - radius);
-    point(x - radius, y - k);
-    point(x - radius, y);
-    content_ += "c ";
-    point(x - radius, y + k);
-    point(x - k, y + radius);
-    point(x, y + radius);
-    content_ += "c ";
-    point(x + k, y + radius);
-    point(x + radius, y + k);
-    point(x + radius, y);
-    content_ += "c f\n";
+    set_fill(0.0f);
+    const long long r = hundredths(radius);
+    // Smaller than the figures can say, it would scale the unit circle
+    // to nothing, a matrix no reader can invert: nothing to see either.
+    if (r <= 0) return;
+    point_seen(x - radius, y - radius);
+    point_seen(x + radius, y + radius);
+    if (in_shared_) {
+        put({"q "});
+        put_number(r);
+        put({" 0 0 "});
+        put_number(r);
+        put({" "});
+        point(x, y);
+        put({"cm ", unit_circle, " f Q\n"});
+        return;
+    }
+    // Every dot the same circle, scaled and moved: a part shared by all.
+    restore_defaults();
+    shared_.push_back({content_.size(), hundredths(x), hundredths(height_ - y), r, std::string(unit_circle) + " f\n"});
 }
 
 namespace {
@@ -311,15 +464,19 @@ private:
     bool ready_ = false;
 };
 
-std::string stream_object(const std::string& content)
+// A stream and its dictionary, `entries` before its length. As it is
+// where deflating saves less than naming the filter costs (a page's foot),
+// or where zlib could not have its memory: still a page.
+std::string stream_object(const std::string& content, const std::string& entries = {})
 {
     thread_local Deflater deflater;
     std::string packed;
-    if (!deflater.deflate_all(content, packed)) {
-        // Memory zlib could not have: the stream as it is, still a page.
-        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    constexpr std::string_view filter = " /Filter /FlateDecode";
+    if (!deflater.deflate_all(content, packed) || packed.size() + filter.size() >= content.size()) {
+        return "<< " + entries + "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
     }
-    return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
+    return "<< " + entries + "/Length " + std::to_string(packed.size()) + std::string(filter) + " >>\nstream\n" + packed
+           + "\nendstream";
 }
 
 // A text string of the document's information: plain ASCII as a literal,
@@ -374,16 +531,49 @@ void put_xref_and_trailer(const std::vector<std::uint64_t>& offsets, std::uint64
 
 }  // namespace
 
+template <class Place>
+std::string PdfPage::stream(Place&& place) const
+{
+    std::string s;
+    s.reserve(content_.size() + 64);
+    std::size_t from = 0;
+    for (const SharedPart& part : shared_) {
+        s.append(content_, from, part.at - from);
+        from = part.at;
+        // The part at its origin and to its scale, in a state saved and
+        // given back.
+        char buffer[32];
+        s += "q ";
+        s.append(buffer, write_hundredths(buffer, part.scale));
+        s += " 0 0 ";
+        s.append(buffer, write_hundredths(buffer, part.scale));
+        s += ' ';
+        s.append(buffer, write_hundredths(buffer, part.x));
+        s += ' ';
+        s.append(buffer, write_hundredths(buffer, part.y));
+        s += " cm\n";
+        place(s, part);
+        s += "Q\n";
+    }
+    s.append(content_, from, std::string::npos);
+    return s + back_to_defaults(state_);
+}
+
+std::string PdfPage::inline_stream() const
+{
+    return stream([](std::string& s, const SharedPart& part) { s += part.content; });
+}
+
 std::string PdfPage::document() const
 {
-    if (!sound_) return {};
+    if (!sound()) return {};
     std::vector<std::string> objects(object::count + 1);
     objects[object::catalog] = "<< /Type /Catalog /Pages " + ref(object::pages) + " >>";
     objects[object::pages] = "<< /Type /Pages /Kids [" + ref(object::page) + "] /Count 1 >>";
     for (std::size_t i = 0; i < std::size(fonts); ++i) objects[object::first_font + i] = font_object(i);
     objects[object::page] = page_object(object::pages, width_, height_, object::first_font, ref(object::contents));
     objects[object::info] = info_object(title_);
-    objects[object::contents] = stream_object(content_);
+    objects[object::contents] = stream_object(inline_stream());
 
     std::string pdf(file_header);
     std::vector<std::uint64_t> offsets;
@@ -400,7 +590,7 @@ std::string PdfPage::document(const std::vector<PdfPage>& pages)
     if (pages.size() == 1) return pages.front().document();
     if (pages.empty()) return {};
     for (const PdfPage& page : pages) {
-        if (!page.sound_) return {};
+        if (!page.sound()) return {};
     }
     // The catalog, the page tree, the information, the fonts, then a page
     // and its contents for each page.
@@ -415,7 +605,7 @@ std::string PdfPage::document(const std::vector<PdfPage>& pages)
         if (i > 0) kids += ' ';
         kids += ref(number);
         objects[number] = page_object(object::pages, pages[i].width_, pages[i].height_, first_font, ref(number + 1));
-        objects[number + 1] = stream_object(pages[i].content_);
+        objects[number + 1] = stream_object(pages[i].inline_stream());
     }
     objects[object::pages] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
     objects[info] = info_object(pages.front().title_);
@@ -431,7 +621,23 @@ std::string PdfPage::document(const std::vector<PdfPage>& pages)
     return pdf;
 }
 
-PdfBook::PdfBook(std::FILE* out) : out_(out) { write(std::string(file_header)); }
+namespace {
+
+// The book's resources, which every page inherits from the page tree and
+// every form names: object 1, written last, when all its forms are known.
+constexpr std::size_t book_resources = 1;
+
+// More forms than this and a part is drawn in place: a realistic book has
+// a few dozen, a table whose every page differs would have a form a page.
+constexpr std::size_t max_forms = 256;
+
+}  // namespace
+
+PdfBook::PdfBook(std::FILE* out) : out_(out)
+{
+    write(std::string(file_header));
+    offsets_.push_back(0);  // the resources', set when they are written
+}
 
 void PdfBook::write(std::string_view bytes)
 {
@@ -446,23 +652,70 @@ std::size_t PdfBook::write_object(const std::string& object)
     return offsets_.size();
 }
 
+std::string PdfBook::form_of(const PdfPage::SharedPart& part, float extent)
+{
+    const auto found = forms_.find(part.content);
+    if (found != forms_.end()) return found->second;
+    if (forms_.size() >= max_forms) return {};
+    // Its box: anywhere a page could hold it, from any origin on the page.
+    const std::string reach = number(2.0f * extent);
+    const std::string entries = "/Type /XObject /Subtype /Form /BBox [-" + reach + " -" + reach + " " + reach + " " + reach
+                                + "] /Resources " + ref(book_resources) + " ";
+    form_objects_.push_back(write_object(stream_object(part.content, entries)));
+    std::string name = "/X" + std::to_string(form_objects_.size());
+    forms_.emplace(part.content, name);
+    return name;
+}
+
 void PdfBook::add(const PdfPage& page, int part)
 {
     if (!page.sound()) {
         failed_ = true;
         return;
     }
-    const std::size_t content = write_object(stream_object(page.content_));
-    pages_.push_back({static_cast<std::uint32_t>(content), static_cast<std::uint8_t>(part), page.width_, page.height_});
+    const float extent = std::max(page.width_, page.height_);
+    const std::string content = page.stream([&](std::string& s, const PdfPage::SharedPart& shared) {
+        const std::string form = form_of(shared, extent);
+        if (form.empty()) {
+            s += shared.content;
+        } else {
+            s += form;
+            s += " Do\n";
+        }
+    });
+    const std::size_t stream = write_object(stream_object(content));
+    pages_.push_back({static_cast<std::uint32_t>(stream), static_cast<std::uint8_t>(part), page.width_, page.height_});
 }
 
 bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number, std::size_t total)>& foot)
 {
-    const std::size_t first_font = offsets_.size() + 1;
-    for (std::size_t i = 0; i < std::size(fonts); ++i) write_object(font_object(i));
+    std::string resources = "<< /Font << ";
+    for (std::size_t i = 0; i < std::size(fonts); ++i) {
+        resources += std::string(fonts[i].resource) + " " + ref(write_object(font_object(i))) + " ";
+    }
+    resources += ">>";
+    if (!form_objects_.empty()) {
+        resources += " /XObject << ";
+        for (std::size_t i = 0; i < form_objects_.size(); ++i) resources += "/X" + std::to_string(i + 1) + " " + ref(form_objects_[i]) + " ";
+        resources += ">>";
+    }
+    resources += " >>";
+    offsets_[book_resources - 1] = written_;
+    write(numbered(book_resources, resources));
     const std::size_t info = write_object(info_object(title_));
     // The parts in order, each page where it came in its part.
     std::stable_sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.part < b.part; });
+    // The size most pages have is the tree's, which they inherit.
+    std::map<std::pair<float, float>, std::size_t> sizes;
+    for (const Page& p : pages_) ++sizes[{p.width, p.height}];
+    std::pair<float, float> common{0.0f, 0.0f};
+    std::size_t most = 0;
+    for (const auto& [size, n] : sizes) {
+        if (n > most) {
+            most = n;
+            common = size;
+        }
+    }
     // The page tree's number is known before its pages, which name it.
     const std::size_t tree = offsets_.size() + 1 + 2 * pages_.size();
     std::vector<std::uint32_t> kids;
@@ -471,18 +724,19 @@ bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number,
         PdfPage feet(pages_[i].width, pages_[i].height);
         foot(feet, i + 1, pages_.size());
         if (!feet.sound()) failed_ = true;
-        const std::size_t foot_stream = write_object(stream_object(feet.content_));
-        std::string contents = ref(pages_[i].content);
-        contents.insert(contents.begin(), '[');
-        contents += ' ';
-        contents += ref(foot_stream);
-        contents += ']';
-        kids.push_back(static_cast<std::uint32_t>(write_object(page_object(tree, pages_[i].width, pages_[i].height, first_font, contents))));
+        const std::size_t foot_stream = write_object(stream_object(feet.inline_stream()));
+        std::string object = "<< /Type /Page /Parent " + ref(tree);
+        if (pages_[i].width != common.first || pages_[i].height != common.second) {
+            object += " /MediaBox [0 0 " + number(pages_[i].width) + " " + number(pages_[i].height) + "]";
+        }
+        object += " /Contents [" + ref(pages_[i].content) + " " + ref(foot_stream) + "] >>";
+        kids.push_back(static_cast<std::uint32_t>(write_object(object)));
     }
     // The page tree a kid at a time, as write_object would write it whole.
     offsets_.push_back(written_);
     if (offsets_.size() != tree) failed_ = true;
-    write(std::to_string(tree) + " 0 obj\n<< /Type /Pages /Kids [");
+    write(std::to_string(tree) + " 0 obj\n<< /Type /Pages /MediaBox [0 0 " + number(common.first) + " " + number(common.second)
+          + "] /Resources " + ref(book_resources) + " /Kids [");
     for (const std::uint32_t kid : kids) write(ref(kid) + " ");
     write("] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
     const std::size_t catalog = write_object("<< /Type /Catalog /Pages " + ref(tree) + " >>");

@@ -2,6 +2,11 @@
 // embedded, so any reader has them), lines, outlines and dots, written as a
 // file of its own or as one page of a book. The only part of the program
 // that knows PDF syntax.
+//
+// The content is written small, since a booklet has thousands of pages:
+// a state (font, line width, grey, dash) is set only where it changes,
+// numbers lose their trailing zeros, and a dot is the unit circle scaled.
+// A book writes a page's shared parts once (below).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +59,20 @@ public:
     // A filled circle, as four Bezier quarters.
     void dot(float x, float y, float radius);
 
+    // A shared part: what is drawn between these two calls (in the page's
+    // coordinates, as ever) stands alike on many pages of a book, the same
+    // labels and headings, perhaps elsewhere on the page. A book writes it
+    // once, as a form, and places it on every page that has it; a
+    // document of its own draws it in place. It starts from the default
+    // state and cannot change the page's. States:
+    //   drawing -- begin_shared(x, y) --> in a shared part, (x, y) its
+    //   origin -- end_shared() --> drawing.
+    // A call out of turn (a part begun in a part, ended outside one, or a
+    // page written with one open) makes the page unsound: it is a fault of
+    // the layout, and such a page is never written.
+    void begin_shared(float x, float y);
+    void end_shared();
+
     // What `other` (a page of the same size) has drawn, drawn here after
     // what this page has: a drawing tried on a page of its own is kept
     // without drawing it again.
@@ -69,7 +89,7 @@ public:
     // The document of several pages, in order, the first's title its own;
     // of one, that page's document.
     static std::string document(const std::vector<PdfPage>& pages);
-    bool sound() const { return sound_; }
+    bool sound() const { return sound_ && !in_shared_; }
     // Whether every point drawn so far lies within the rectangle.
     bool inside(float left, float top, float right, float bottom) const;
     // The lowest point drawn so far (of a text, its baseline's start).
@@ -86,13 +106,59 @@ public:
 
 private:
     friend class PdfBook;
+
+    // What the operators written so far have set, so that each is written
+    // only where it changes; lengths in hundredths of a point, as written.
+    struct State {
+        int font = -1;  // none set yet
+        long long font_size = 0;
+        long long line_width = 100;  // the defaults of a page and of a form
+        long long fill = 0;
+        long long dash = 0;  // 0: solid
+        long long gap = 0;
+    };
+    // A shared part: its operators, its origin, its scale (in hundredths,
+    // 100 as drawn) and where it stands in the page's own content.
+    struct SharedPart {
+        std::size_t at;
+        long long x, y;
+        long long scale;
+        std::string content;
+    };
+
+    std::string& out() { return in_shared_ ? shared_.back().content : content_; }
     void put(std::initializer_list<std::string_view> pieces);
+    // A length in hundredths; a number not finite or beyond any page makes
+    // the page unsound, and counts 0.
+    long long hundredths(float value);
+    void put_number(long long hundredths);
     void point(float x, float y);
-    std::string figure(float value);
+    // A point's place in the page's extent, written or not.
+    void point_seen(float x, float y);
+    void set_font(Font font, float size);
+    void set_line_width(float width);
+    void set_fill(float grey);
+    void set_dash(float dash, float gap);
+    // Back to the default state: before a shared part, and at the end of
+    // a stream, which the next stream of the same page carries on.
+    void restore_defaults();
+    // The operators that set the defaults again after `state`.
+    static std::string back_to_defaults(const State& state);
+    long long origin_x() const;
+    long long origin_y() const;
+    // The content stream whole, each shared part as `place` writes it
+    // given the part; ending in the default state.
+    template <class Place>
+    std::string stream(Place&& place) const;
+    std::string inline_stream() const;
 
     float width_;
     float height_;
     std::string content_;
+    std::vector<SharedPart> shared_;
+    bool in_shared_ = false;
+    State state_;
+    State page_state_;  // the page's, kept while a shared part is drawn
     std::string title_;
     std::vector<TextBox> text_boxes_;
     std::vector<Segment> segments_;
@@ -129,8 +195,14 @@ private:
     };
     void write(std::string_view bytes);
     std::size_t write_object(const std::string& object);
+    // The name of the form of a shared part, written at its first use;
+    // empty past a bound on how many there are, the part then drawn in
+    // place (pages that share nothing would fill memory with forms).
+    std::string form_of(const PdfPage::SharedPart& part, float extent);
 
     std::FILE* out_;
+    std::unordered_map<std::string, std::string> forms_;  // a part's operators, its form's name
+    std::vector<std::size_t> form_objects_;
     std::uint64_t written_ = 0;
     std::vector<std::uint64_t> offsets_;  // of objects 1, 2, ...
     std::vector<Page> pages_;

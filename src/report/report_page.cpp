@@ -88,8 +88,10 @@ float draw_title_band(PdfPage& page, float left, float width, float top, const C
 // Returns the height it used, down to the tables' headings.
 float draw_check_heading(PdfPage& page, float left, float top, bool continued = false)
 {
+    page.begin_shared(left, top);
     page.text(left, top + L.heading.drop, Font::helvetica_bold, L.heading.size,
               continued ? "VERIFICA A FLESSIONE RETTA: TRAVE A 'T' (segue)" : "VERIFICA A FLESSIONE RETTA: TRAVE A 'T'");
+    page.end_shared();
     return L.heading.drop + L.after_heading;
 }
 

@@ -472,6 +472,8 @@ void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
     const float lowest_label = draw_labels(page, f, r, s, units);
     const float lowest = std::max({f.y_at(bending(r, s).neutral_axis), lowest_label, below_section});
     float y = lowest + D.note_drop;
+    // The notes are alike on most pages: one shared part.
+    page.begin_shared(f.left, y);
     if (hogging(r)) {
         page.text(f.left, y, Font::helvetica, D.label_size, hogging_note(r));
         y += D.note_leading;
@@ -485,6 +487,7 @@ void draw_section(PdfPage& page, const SectionFrame& f, const CaseRecord& r, con
     page.text(f.left, y, Font::helvetica, D.label_size,
               "Diagramma: sigma c al lembo compresso, sigma s / n alle armature (n = " + data_figure(r.get(item::modular_ratio))
                   + ").");
+    page.end_shared();
 }
 
 }  // namespace
@@ -560,9 +563,11 @@ SectionBlock draw_section_block(PdfPage& page, float left, float width, float to
         }
         return {SectionFit::too_large, note - top};
     }
+    page.begin_shared(left, top);
     page.text(left, top, Font::helvetica_bold, D.heading_size, "SEZIONE");
     page.text(left + L.diagram_axis(width) - D.diagram_reach, top, Font::helvetica_bold, D.heading_size,
               "DIAGRAMMA DELLE TENSIONI");
+    page.end_shared();
     // The trial's drawing itself, not drawn a second time.
     page.append(trial);
     return {SectionFit::drawn, trial.lowest() - top};
