@@ -36,9 +36,13 @@ std::string free_format(float value)
     // Minus zero is shown as zero.
     out += value < 0.0f ? '-' : ' ';
     if (std::isfinite(value)) {
+        // printf's "%.7G", which to_chars gives as it defines it, without
+        // the parsing of a format that took a tenth of a booklet's time;
+        // only its exponent is written in capitals.
         char digits[32];
-        std::snprintf(digits, sizeof digits, "%.7G", static_cast<double>(std::fabs(value)));
-        out += digits;
+        const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<double>(std::fabs(value)),
+                                           std::chars_format::general, 7);
+        for (char* at = digits; at < written.ptr; ++at) out += *at == 'e' ? 'E' : *at;
     } else {
         out = " ";
         out += not_available;
