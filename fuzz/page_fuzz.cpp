@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pdf.empty()) std::abort();
 
     // The operators the page's writer uses.
-    static const std::set<std::string> operators{"BT", "ET", "Tf", "Td", "Tm", "Tj", "m", "l", "c", "S", "b", "f", "g", "w", "d"};
+    static const std::set<std::string> operators{"BT", "ET", "Tf", "Td", "Tm", "Tj", "m", "l", "c", "S", "b", "f", "g", "w", "d",
+                                                 "q", "Q", "cm"};
     if (!pdf_is_sound(pdf, operators)) std::abort();
     return 0;
 }

@@ -2,7 +2,10 @@
 // refused with their reason, the results table read again, standard input,
 // files written whole, and the booklet as a reader takes it.
 #include "analysis/stress_check.h"
+#include "batch/system_paper.h"
 #include "format/print_format.h"
+#include "report/report_page.h"
+#include "page_content.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,25 @@ Outcome run(const std::vector<std::string>& args, const std::string& input = "",
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// What a command prints.
+std::string output_of(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string info_value(const std::string& info, const std::string& name)
+{
+    const std::size_t at = info.find(name + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t start = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
 }
 
 class BatchTest : public ::testing::Test {
@@ -479,12 +501,17 @@ TEST_F(BatchTest, TemplateRowsAreCarriedThroughAndAreNoBeams)
     EXPECT_EQ(rows[2], "\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";;;;;;;");
     EXPECT_EQ(rows[3], ";;;;;;;;;;;;;;;;");
     EXPECT_EQ(rows[5], " \xc2\xa0;;;;;;;;;;;;;;;;");
-    auto pages = [](const std::string& pdf) {
-        std::size_t count = 0;
-        for (std::size_t at = 0; (at = pdf.find("/Type /Page", at)) != std::string::npos; at += 11) count += pdf.compare(at, 12, "/Type /Pages") != 0;
-        return count;
+    // The pages as a reader counts them, and the summary's lines.
+    auto pages = [&](const std::string& pdf) { return info_value(output_of("pdfinfo " + (dir / pdf).string()), "Pages"); };
+    EXPECT_EQ(pages("a.pdf"), "4") << "the summary, a page a beam, the program's own";
+    EXPECT_EQ(pages("b.pdf"), pages("a.pdf")) << "no page more";
+    // The summary names its table: the same text under either name.
+    auto summary = [&](const std::string& pdf, const std::string& table) {
+        std::string text = output_of("pdftotext -layout -f 1 -l 1 " + (dir / pdf).string() + " -");
+        text.replace(text.find(table), table.size(), "TABLE");
+        return text;
     };
-    EXPECT_EQ(pages(contents((dir / "b.pdf").string())), pages(contents((dir / "a.pdf").string()))) << "no page and no summary line more";
+    EXPECT_EQ(summary("b.pdf", "b.csv"), summary("a.pdf", "a.csv")) << "no summary line more";
     EXPECT_EQ(plain.status, 0);
 }
 
@@ -823,23 +850,80 @@ TEST_F(BatchTest, TheWorkedExampleGivesTheScreensFiguresToTheBit)
     EXPECT_EQ(checked, 5);
 }
 
-// What a command prints.
-std::string output_of(const std::string& command)
+// A booklet writes what its pages share once (the tables' labels, the
+// headings, the notes, the steel's dot) and packs its objects into object
+// streams; a case's page in it must still be the page printed alone: the
+// same words in the same places as pdftotext finds them, and the same
+// picture as pdftoppm draws it, above the foot, which alone differs.
+TEST_F(BatchTest, ABookletsPageOfACaseIsThePagePrintedAlone)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+    struct Beam {
+        const char* row;
+        const char* identifier;
+        float values[9];  // Mf (kg*cm), h, h', b, B, d, Af', Af, T
+    };
+    const Beam beams[] = {
+        {"T1;3000;900;36;3;30;100;5;4,62;12,06", "T1", {300000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 900}},
+        {"R2;2500;900;36;3;30;30;0;0;12,06", "R2", {250000, 36, 3, 30, 30, 0, 0, 12.06f, 900}},  // a rectangle, no top steel
+        {"N3;-3000;900;36;3;30;100;5;4,62;12,06", "N3", {-300000, 36, 3, 30, 100, 5, 4.62f, 12.06f, 900}},
+    };
+    std::string table = "TRAVE;Mf;T;h;h';b;B;d;Af';Af\n";
+    for (const Beam& b : beams) table += std::string(b.row) + "\n";
+    const std::string booklet = (dir / "alike.pdf").string();
+    const Outcome r = run({"--batch", file("alike.csv", table), "--pdf", booklet, "-o", "/dev/null", "--data", "02/01/2027"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(output_of("qpdf --check " + booklet + " >/dev/null 2>&1; echo $?"), "0\n");
 
-std::string info_value(const std::string& info, const std::string& name)
-{
-    const std::size_t at = info.find(name + ":");
-    if (at == std::string::npos) return {};
-    const std::size_t start = info.find_first_not_of(' ', at + name.size() + 1);
-    return info.substr(start, info.find('\n', start) - start);
+    const PaperSize paper = paper_size(system_paper());
+    // Above the foot, in points from the top; a word by its place.
+    const float above_foot = paper.height - 60.0f;
+    auto words = [&](const std::string& pdf, int page) {
+        std::vector<std::string> found;
+        std::istringstream in(output_of("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " -"));
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t y = line.find("yMin=\"");
+            if (line.find("<word") == std::string::npos || y == std::string::npos) continue;
+            if (std::stof(line.substr(y + 6)) < above_foot) found.push_back(line);
+        }
+        // By place: the order pdftotext reads a line's words in is its own.
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto picture = [&](const std::string& pdf, int page, const std::string& name) {
+        const std::string root = (dir / name).string();
+        output_of("pdftoppm -r 36 -gray -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x 0 -y 0 -W "
+                  + std::to_string(static_cast<int>(paper.width / 2)) + " -H " + std::to_string(static_cast<int>(above_foot / 2)) + " "
+                  + pdf + " " + root);
+        return contents(root + ".pgm");
+    };
+    for (std::size_t i = 0; i < std::size(beams); ++i) {
+        CaseRecord record;
+        record.set_identifier(beams[i].identifier);
+        for (int q = 0; q <= item::shear; ++q) record.set(q, beams[i].values[q]);
+        record.set(item::modular_ratio, 15);
+        const std::string alone = (dir / (std::string(beams[i].identifier) + ".pdf")).string();
+        std::ofstream(alone, std::ios::binary) << build_page(record, check(record), {}, system_paper());
+        const int page = static_cast<int>(i) + 2;  // after the summary
+        const std::vector<std::string> in_booklet = words(booklet, page);
+        EXPECT_GT(in_booklet.size(), 60u) << beams[i].identifier;
+        const std::vector<std::string> by_itself = words(alone, 1);
+        EXPECT_EQ(in_booklet.size(), by_itself.size()) << beams[i].identifier;
+        for (std::size_t w = 0; w < std::min(in_booklet.size(), by_itself.size()); ++w) {
+            ASSERT_EQ(in_booklet[w], by_itself[w]) << beams[i].identifier << ", word " << w;
+        }
+        const std::string drawn = picture(booklet, page, "in-booklet");
+        EXPECT_GT(drawn.size(), 10000u);
+        EXPECT_TRUE(drawn == picture(alone, 1, "alone")) << beams[i].identifier << ": the pictures differ";
+    }
+    // The tables' labels stand once in the file and on every page.
+    const std::string inflated = testing::inflated(contents(booklet));
+    std::size_t labels = 0;
+    for (std::size_t at = 0; (at = inflated.find("(Momento flettente) Tj", at)) != std::string::npos; ++at) ++labels;
+    EXPECT_EQ(labels, 2u) << "once for the positive moments, once for the negative one, whose steels change roles";
+    const std::string text = output_of("pdftotext " + booklet + " -");
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = text.find("Momento flettente", at)) != std::string::npos; ++at) ++shown;
+    EXPECT_EQ(shown, std::size(beams));
 }
 
 // A building's worth of beams: the summary over several pages, then a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -21,12 +22,15 @@ struct PageText {
     float y;
     std::string text;  // as written, escapes left in
     bool upwards = false;  // read from bottom to top
+    float grey = 0;  // the fill it is drawn in, 0 black
 };
 
 struct PagePath {
     std::vector<std::pair<float, float>> points;
     std::string paint;  // "S" a stroked line, "b" a filled outline, "f" a dot
     bool dashed = false;
+    float width = 1;  // of the line, in points as drawn
+    float grey = 0;  // the fill
 
     // Of a dot: half its width, and its centre.
     float radius() const
@@ -186,11 +190,19 @@ inline PageContent read_page(const std::string& compressed)
     const std::size_t start = pdf.find("stream\n") + 7;
     const std::string content = pdf.substr(start, pdf.find("\nendstream") - start);
 
-    std::vector<Matrix> saved;
-    Matrix ctm, text_matrix, line_matrix;
-    std::string font;
-    float font_size = 0;
-    bool dashed = false;
+    // What q saves and Q restores.
+    struct Graphics {
+        Matrix ctm;
+        bool dashed = false;
+        float width = 1;
+        float grey = 0;
+        std::string font;
+        float font_size = 0;
+    };
+    std::vector<Graphics> saved;
+    Graphics g;
+    Matrix& ctm = g.ctm;
+    Matrix text_matrix, line_matrix;
     PagePath path;
     std::vector<ContentToken> operands;
     bool in_array = false;
@@ -217,17 +229,21 @@ inline PageContent read_page(const std::string& compressed)
         auto number = [&](std::size_t i) { return static_cast<double>(operands.at(i).value); };
         const std::string& op = t.text;
         if (op == "q") {
-            saved.push_back(ctm);
+            saved.push_back(g);
         } else if (op == "Q") {
-            ctm = saved.back();
+            g = saved.back();
             saved.pop_back();
         } else if (op == "cm") {
             ctm = Matrix{number(0), number(1), number(2), number(3), number(4), number(5)}.times(ctm);
         } else if (op == "BT") {
             text_matrix = line_matrix = Matrix{};
         } else if (op == "Tf") {
-            font = operands.at(0).text;
-            font_size = operands.at(1).value;
+            g.font = operands.at(0).text;
+            g.font_size = operands.at(1).value;
+        } else if (op == "w") {
+            g.width = operands.at(0).value;
+        } else if (op == "g") {
+            g.grey = operands.at(0).value;
         } else if (op == "Td") {
             line_matrix = Matrix{1, 0, 0, 1, number(0), number(1)}.times(line_matrix);
             text_matrix = line_matrix;
@@ -236,15 +252,16 @@ inline PageContent read_page(const std::string& compressed)
         } else if (op == "Tj") {
             const Matrix at = text_matrix.times(ctm);
             PageText text;
-            text.font = font;
-            text.size = font_size;
+            text.font = g.font;
+            text.size = g.font_size;
+            text.grey = g.grey;
             text.x = static_cast<float>(at.e);
             text.y = page.height - static_cast<float>(at.f);
             text.upwards = at.b > 0;
             text.text = operands.at(0).text;
             page.texts.push_back(text);
         } else if (op == "d") {
-            dashed = operands.at(0).value > 0;  // the array's length
+            g.dashed = operands.at(0).value > 0;  // the array's length
         } else if (op == "m" || op == "l" || op == "c") {
             for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
                 const auto [x, y] = ctm.apply(number(i), number(i + 1));
@@ -252,7 +269,10 @@ inline PageContent read_page(const std::string& compressed)
             }
         } else if (op == "S" || op == "b" || op == "f") {
             path.paint = op;
-            path.dashed = dashed;
+            path.dashed = g.dashed;
+            // The width as it stands on the page: through the matrix's scale.
+            path.width = g.width * static_cast<float>(std::sqrt(std::abs(ctm.a * ctm.d - ctm.b * ctm.c)));
+            path.grey = g.grey;
             page.paths.push_back(path);
             path = PagePath{};
         }

@@ -725,6 +725,110 @@ TEST(PdfPage, ADotIsACircleOfFourBezierQuarters)
     EXPECT_NEAR(p[3].second, 0, 0.01f);
 }
 
+// A state (grey, width, dash) is written only where it changes, and a
+// shared part starts from the defaults: yet each thing is drawn in the
+// state it was asked in, as a reader that carries the operators out
+// finds it, after a grey outline, a shared part or a page appended alike.
+TEST(PdfPage, EachThingIsDrawnInTheStateItWasAskedIn)
+{
+    PdfPage page(200, 200);
+    page.polygon({{10, 10}, {50, 10}, {50, 50}}, 0.5f, 0.9f);
+    page.text(10, 60, Font::helvetica, 9, "dopo il grigio");
+    page.dashed_line(0, 70, 100, 70, 0.8f, 6, 4);
+    page.line(0, 80, 100, 80, 0.8f);
+    page.line(0, 90, 100, 90, 1);
+    page.polygon({{60, 10}, {90, 10}, {90, 50}}, 0.8f, 0.8f);
+    page.begin_shared(10, 120);
+    page.text(10, 120, Font::courier, 7, "in comune");
+    page.line(10, 125, 60, 125, 0.4f);
+    page.end_shared();
+    page.line(0, 130, 100, 130, 0.8f);
+    page.polygon({{100, 10}, {190, 10}, {190, 50}}, 2, 0.5f);
+    page.dashed_line(0, 135, 100, 135, 0.4f, 2, 2);
+    PdfPage other(200, 200);
+    other.text(10, 150, Font::helvetica, 9, "aggiunto");
+    other.line(0, 160, 100, 160, 1);
+    other.dot(20, 170, 3);
+    page.append(other);
+    const PageContent content = read_page(page.document());
+
+    struct Drawn {
+        std::string paint;
+        float width, grey;
+        bool dashed;
+        float y;  // of its first point
+    };
+    const Drawn expected[] = {{"b", 0.5f, 0.9f, false, 10},  {"S", 0.8f, 0.9f, true, 70},  {"S", 0.8f, 0.9f, false, 80},
+                              {"S", 1, 0.9f, false, 90},     {"b", 0.8f, 0.8f, false, 10}, {"S", 0.4f, 0, false, 125},
+                              {"S", 0.8f, 0.8f, false, 130}, {"b", 2, 0.5f, false, 10},    {"S", 0.4f, 0.5f, true, 135},
+                              {"S", 1, 0, false, 160},       {"f", 1, 0, false, 170}};
+    ASSERT_EQ(content.paths.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const testing::PagePath& p = content.paths[i];
+        EXPECT_EQ(p.paint, expected[i].paint) << i;
+        if (p.paint != "f") {
+            EXPECT_NEAR(p.width, expected[i].width, 1e-4f) << i;
+        }
+        if (p.paint != "S") {
+            EXPECT_NEAR(p.grey, expected[i].grey, 1e-4f) << i;  // a line's grey fills nothing
+        }
+        EXPECT_EQ(p.dashed, expected[i].dashed) << i;
+        if (p.paint != "f") {
+            EXPECT_NEAR(p.points.front().second, expected[i].y, 1e-3f) << i;
+        }
+    }
+    EXPECT_NEAR(content.paths.back().radius(), 3, 1e-3f);
+    EXPECT_NEAR(content.paths.back().centre().first, 20, 1e-3f);
+    EXPECT_NEAR(content.paths.back().centre().second, 170, 1e-3f);
+    ASSERT_EQ(content.texts.size(), 3u);
+    for (const testing::PageText& t : content.texts) EXPECT_EQ(t.grey, 0) << t.text << " in black";
+    EXPECT_EQ(content.texts[1].text, "in comune");
+    EXPECT_NEAR(content.texts[1].x, 10, 1e-3f);
+    EXPECT_NEAR(content.texts[1].y, 120, 1e-3f);
+    EXPECT_EQ(content.texts[1].font, "/F1");
+    EXPECT_EQ(content.texts[1].size, 7);
+}
+
+// A shared part begun or ended out of turn is a fault of the layout: the
+// page is refused, never written wrong.
+struct SharedMisuse {
+    const char* name;
+    void (*calls)(PdfPage&);
+};
+
+class SharedPartOutOfTurn : public ::testing::TestWithParam<SharedMisuse> {};
+
+TEST_P(SharedPartOutOfTurn, RefusesThePage)
+{
+    PdfPage page(100, 100);
+    page.text(10, 10, Font::helvetica, 9, "prima");
+    GetParam().calls(page);
+    EXPECT_FALSE(page.sound());
+    EXPECT_EQ(page.document(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PdfPage, SharedPartOutOfTurn,
+                         ::testing::Values(SharedMisuse{"BegunInAPart",
+                                                        [](PdfPage& p) {
+                                                            p.begin_shared(0, 0);
+                                                            p.begin_shared(0, 0);
+                                                            p.end_shared();
+                                                            p.end_shared();
+                                                        }},
+                                           SharedMisuse{"EndedOutsideOne", [](PdfPage& p) { p.end_shared(); }},
+                                           SharedMisuse{"LeftOpen",
+                                                        [](PdfPage& p) {
+                                                            p.begin_shared(0, 0);
+                                                            p.text(10, 20, Font::helvetica, 9, "aperta");
+                                                        }},
+                                           SharedMisuse{"AppendedToWhileOpen",
+                                                        [](PdfPage& p) {
+                                                            p.begin_shared(0, 0);
+                                                            p.append(PdfPage(100, 100));
+                                                            p.end_shared();
+                                                        }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PdfPage, MinusZeroIsWrittenAsZero)
 {
     PdfPage page(100, 100);

@@ -437,7 +437,7 @@ std::string page_object(std::size_t parent, float width, float height, std::size
 // its quarter of a megabyte each time, which cost more than the page.
 class Deflater {
 public:
-    Deflater() { ready_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK; }
+    Deflater() { ready_ = deflateInit(&z_, 4) == Z_OK; }
     ~Deflater()
     {
         if (ready_) deflateEnd(&z_);
@@ -624,19 +624,36 @@ std::string PdfPage::document(const std::vector<PdfPage>& pages)
 namespace {
 
 // The book's resources, which every page inherits from the page tree and
-// every form names: object 1, written last, when all its forms are known.
+// every form names: object 1, written last, when all its forms are known;
+// the page tree is object 2, which each page names before it is written.
 constexpr std::size_t book_resources = 1;
+constexpr std::size_t book_tree = 2;
 
 // More forms than this and a part is drawn in place: a realistic book has
 // a few dozen, a table whose every page differs would have a form a page.
 constexpr std::size_t max_forms = 256;
 
+// Objects in an object stream: as many as readers are used to finding.
+constexpr std::size_t objects_a_stream = 100;
+
+constexpr std::string_view book_header = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+
+// A cross-reference entry as the book keeps it.
+constexpr unsigned entry_shift = 62;
+constexpr std::uint64_t at_offset = 1;
+constexpr std::uint64_t in_stream = 2;
+std::uint64_t entry(std::uint64_t kind, std::uint64_t field, std::uint64_t index = 0)
+{
+    return kind << entry_shift | field << 16 | index;
+}
+
 }  // namespace
 
 PdfBook::PdfBook(std::FILE* out) : out_(out)
 {
-    write(std::string(file_header));
-    offsets_.push_back(0);  // the resources', set when they are written
+    write(book_header);
+    reserve();  // the resources
+    reserve();  // the page tree
 }
 
 void PdfBook::write(std::string_view bytes)
@@ -645,11 +662,39 @@ void PdfBook::write(std::string_view bytes)
     written_ += bytes.size();
 }
 
-std::size_t PdfBook::write_object(const std::string& object)
+std::size_t PdfBook::reserve()
 {
-    offsets_.push_back(written_);
-    write(numbered(offsets_.size(), object));
-    return offsets_.size();
+    entries_.push_back(0);
+    return entries_.size();
+}
+
+std::size_t PdfBook::write_object(const std::string& object, std::size_t number)
+{
+    if (number == 0) number = reserve();
+    entries_[number - 1] = entry(at_offset, written_);
+    write(numbered(number, object));
+    return number;
+}
+
+std::size_t PdfBook::pack_object(const std::string& object, std::size_t number)
+{
+    if (number == 0) number = reserve();
+    if (packing_.count == 0) packing_.number = reserve();
+    entries_[number - 1] = entry(in_stream, packing_.number, packing_.count);
+    packing_.index += std::to_string(number) + " " + std::to_string(packing_.objects.size()) + " ";
+    packing_.objects += object;
+    packing_.objects += '\n';
+    if (++packing_.count == objects_a_stream) write_object_stream();
+    return number;
+}
+
+void PdfBook::write_object_stream()
+{
+    if (packing_.count == 0) return;
+    const std::string entries = "/Type /ObjStm /N " + std::to_string(packing_.count) + " /First "
+                                + std::to_string(packing_.index.size()) + " ";
+    write_object(stream_object(packing_.index + packing_.objects, entries), packing_.number);
+    packing_ = Packing{};
 }
 
 std::string PdfBook::form_of(const PdfPage::SharedPart& part, float extent)
@@ -673,6 +718,8 @@ void PdfBook::add(const PdfPage& page, int part)
         failed_ = true;
         return;
     }
+    // A shared part's form and its scale: a dot's circle scaled down
+    // reaches no further than the page either.
     const float extent = std::max(page.width_, page.height_);
     const std::string content = page.stream([&](std::string& s, const PdfPage::SharedPart& shared) {
         const std::string form = form_of(shared, extent);
@@ -687,11 +734,58 @@ void PdfBook::add(const PdfPage& page, int part)
     pages_.push_back({static_cast<std::uint32_t>(stream), static_cast<std::uint8_t>(part), page.width_, page.height_});
 }
 
+void PdfBook::write_cross_reference(std::size_t root, std::size_t info)
+{
+    // Its own entry is in it, as every object's.
+    const std::size_t number = reserve();
+    const std::uint64_t offset = written_;
+    entries_[number - 1] = entry(at_offset, offset);
+    // Each field as wide as its largest value needs; the first entry is
+    // the free list's head, generation 65535.
+    std::uint64_t largest = 0;
+    for (const std::uint64_t e : entries_) largest = std::max(largest, (e >> 16) & ((std::uint64_t{1} << 46) - 1));
+    int width = 1;
+    while (width < 8 && (largest >> (8 * width)) != 0) ++width;
+    const int row = 1 + width + 2;
+    // Each row as its difference from the one above (the PNG predictor
+    // "Up"), so that the high bytes the rows share deflate to nothing.
+    std::string rows;
+    rows.reserve((entries_.size() + 1) * static_cast<std::size_t>(row + 1));
+    std::vector<unsigned char> above(static_cast<std::size_t>(row), 0), current(static_cast<std::size_t>(row));
+    auto put_row = [&](std::uint64_t kind, std::uint64_t field, std::uint64_t index) {
+        current[0] = static_cast<unsigned char>(kind);
+        for (int i = 0; i < width; ++i) current[static_cast<std::size_t>(1 + i)] = static_cast<unsigned char>(field >> (8 * (width - 1 - i)));
+        current[static_cast<std::size_t>(row - 2)] = static_cast<unsigned char>(index >> 8);
+        current[static_cast<std::size_t>(row - 1)] = static_cast<unsigned char>(index);
+        rows += '\x02';
+        for (std::size_t i = 0; i < current.size(); ++i) rows += static_cast<char>(static_cast<unsigned char>(current[i] - above[i]));
+        above = current;
+    };
+    put_row(0, 0, 65535);
+    for (const std::uint64_t e : entries_) {
+        if (e >> entry_shift == 0) failed_ = true;  // a number given and never written
+        put_row(e >> entry_shift, (e >> 16) & ((std::uint64_t{1} << 46) - 1), e & 0xffff);
+    }
+    const std::string size = std::to_string(entries_.size() + 1);
+    const std::string dictionary = "/Type /XRef /Size " + size + " /W [1 " + std::to_string(width) + " 2] /Root " + ref(root)
+                                   + " /Info " + ref(info) + " /DecodeParms << /Columns " + std::to_string(row)
+                                   + " /Predictor 12 >> ";
+    std::string packed;
+    thread_local Deflater deflater;
+    if (!deflater.deflate_all(rows, packed)) {
+        failed_ = true;
+        return;
+    }
+    write(numbered(number, "<< " + dictionary + "/Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n"
+                               + packed + "\nendstream"));
+    write("startxref\n" + std::to_string(offset) + "\n%%EOF\n");
+}
+
 bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number, std::size_t total)>& foot)
 {
     std::string resources = "<< /Font << ";
     for (std::size_t i = 0; i < std::size(fonts); ++i) {
-        resources += std::string(fonts[i].resource) + " " + ref(write_object(font_object(i))) + " ";
+        resources += std::string(fonts[i].resource) + " " + ref(pack_object(font_object(i))) + " ";
     }
     resources += ">>";
     if (!form_objects_.empty()) {
@@ -700,9 +794,8 @@ bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number,
         resources += ">>";
     }
     resources += " >>";
-    offsets_[book_resources - 1] = written_;
-    write(numbered(book_resources, resources));
-    const std::size_t info = write_object(info_object(title_));
+    pack_object(resources, book_resources);
+    const std::size_t info = pack_object(info_object(title_));
     // The parts in order, each page where it came in its part.
     std::stable_sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.part < b.part; });
     // The size most pages have is the tree's, which they inherit.
@@ -716,8 +809,6 @@ bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number,
             common = size;
         }
     }
-    // The page tree's number is known before its pages, which name it.
-    const std::size_t tree = offsets_.size() + 1 + 2 * pages_.size();
     std::vector<std::uint32_t> kids;
     kids.reserve(pages_.size());
     for (std::size_t i = 0; i < pages_.size(); ++i) {
@@ -725,23 +816,22 @@ bool PdfBook::finish(const std::function<void(PdfPage& foot, std::size_t number,
         foot(feet, i + 1, pages_.size());
         if (!feet.sound()) failed_ = true;
         const std::size_t foot_stream = write_object(stream_object(feet.inline_stream()));
-        std::string object = "<< /Type /Page /Parent " + ref(tree);
+        std::string object = "<< /Type /Page /Parent " + ref(book_tree);
         if (pages_[i].width != common.first || pages_[i].height != common.second) {
             object += " /MediaBox [0 0 " + number(pages_[i].width) + " " + number(pages_[i].height) + "]";
         }
         object += " /Contents [" + ref(pages_[i].content) + " " + ref(foot_stream) + "] >>";
-        kids.push_back(static_cast<std::uint32_t>(write_object(object)));
+        kids.push_back(static_cast<std::uint32_t>(pack_object(object)));
     }
+    const std::size_t catalog = pack_object("<< /Type /Catalog /Pages " + ref(book_tree) + " >>");
+    write_object_stream();
     // The page tree a kid at a time, as write_object would write it whole.
-    offsets_.push_back(written_);
-    if (offsets_.size() != tree) failed_ = true;
-    write(std::to_string(tree) + " 0 obj\n<< /Type /Pages /MediaBox [0 0 " + number(common.first) + " " + number(common.second)
-          + "] /Resources " + ref(book_resources) + " /Kids [");
+    entries_[book_tree - 1] = entry(at_offset, written_);
+    write(std::to_string(book_tree) + " 0 obj\n<< /Type /Pages /MediaBox [0 0 " + number(common.first) + " "
+          + number(common.second) + "] /Resources " + ref(book_resources) + " /Kids [");
     for (const std::uint32_t kid : kids) write(ref(kid) + " ");
     write("] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
-    const std::size_t catalog = write_object("<< /Type /Catalog /Pages " + ref(tree) + " >>");
-    const std::uint64_t xref = written_;
-    put_xref_and_trailer(offsets_, xref, catalog, info, [&](std::string_view piece) { write(piece); });
+    write_cross_reference(catalog, info);
     return !failed_;
 }
 

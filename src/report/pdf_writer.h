@@ -173,6 +173,10 @@ private:
 // only where each object lies is kept in memory: pages come in parts (the
 // summary 0, the cases 1) and stand part after part, each in the order it
 // came; every page's foot is drawn at the end, when the count is known.
+// PDF 1.5: the objects that are not streams (each page's dictionary, the
+// fonts, the catalog) are packed, a hundred at a time, into compressed
+// object streams, and the cross-reference is a compressed stream too; a
+// page then costs little more than its content.
 class PdfBook {
 public:
     explicit PdfBook(std::FILE* out);
@@ -194,7 +198,17 @@ private:
         float height;
     };
     void write(std::string_view bytes);
-    std::size_t write_object(const std::string& object);
+    // A number for an object written later.
+    std::size_t reserve();
+    // Writes an object where the file now ends, under a reserved number or
+    // a new one; returns the number.
+    std::size_t write_object(const std::string& object, std::size_t number = 0);
+    // Puts an object that is not a stream into the object stream being
+    // filled, under a reserved number or a new one; returns the number.
+    std::size_t pack_object(const std::string& object, std::size_t number = 0);
+    // Writes the object stream being filled, if it holds any.
+    void write_object_stream();
+    void write_cross_reference(std::size_t root, std::size_t info);
     // The name of the form of a shared part, written at its first use;
     // empty past a bound on how many there are, the part then drawn in
     // place (pages that share nothing would fill memory with forms).
@@ -204,7 +218,19 @@ private:
     std::unordered_map<std::string, std::string> forms_;  // a part's operators, its form's name
     std::vector<std::size_t> form_objects_;
     std::uint64_t written_ = 0;
-    std::vector<std::uint64_t> offsets_;  // of objects 1, 2, ...
+    // Where each object of 1, 2, ... lies, as its cross-reference entry:
+    // the kind in the top two bits (0 not yet written, 1 at an offset, 2
+    // in an object stream), then the offset, or the object stream's number
+    // and the place in it in the low 16 bits.
+    std::vector<std::uint64_t> entries_;
+    // The object stream being filled: its number (0 none yet), the numbers
+    // and offsets of its objects, the objects.
+    struct Packing {
+        std::size_t number = 0;
+        std::size_t count = 0;
+        std::string index;
+        std::string objects;
+    } packing_;
     std::vector<Page> pages_;
     std::string title_;
     bool failed_ = false;
