@@ -459,20 +459,44 @@ public:
         return true;
     }
 
+    // A stream deflated a piece at a time, into `out`: start, then each
+    // piece, the last one `last`; false where zlib could not.
+    bool start() { return ready_ && deflateReset(&z_) == Z_OK; }
+    bool feed(std::string_view in, bool last, std::string& out)
+    {
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z_.avail_in = static_cast<uInt>(in.size());
+        for (;;) {
+            unsigned char buffer[16384];
+            z_.next_out = buffer;
+            z_.avail_out = sizeof buffer;
+            const int status = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
+            if (status == Z_STREAM_ERROR) return false;
+            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z_.avail_out);
+            if (last ? status == Z_STREAM_END : z_.avail_out != 0) return true;
+        }
+    }
+
 private:
     z_stream z_{};
     bool ready_ = false;
 };
+
+// One deflater a thread, for every stream.
+Deflater& deflater()
+{
+    thread_local Deflater one;
+    return one;
+}
 
 // A stream and its dictionary, `entries` before its length. As it is
 // where deflating saves less than naming the filter costs (a page's foot),
 // or where zlib could not have its memory: still a page.
 std::string stream_object(const std::string& content, const std::string& entries = {})
 {
-    thread_local Deflater deflater;
     std::string packed;
     constexpr std::string_view filter = " /Filter /FlateDecode";
-    if (!deflater.deflate_all(content, packed) || packed.size() + filter.size() >= content.size()) {
+    if (!deflater().deflate_all(content, packed) || packed.size() + filter.size() >= content.size()) {
         return "<< " + entries + "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
     }
     return "<< " + entries + "/Length " + std::to_string(packed.size()) + std::string(filter) + " >>\nstream\n" + packed
@@ -748,9 +772,11 @@ void PdfBook::write_cross_reference(std::size_t root, std::size_t info)
     while (width < 8 && (largest >> (8 * width)) != 0) ++width;
     const int row = 1 + width + 2;
     // Each row as its difference from the one above (the PNG predictor
-    // "Up"), so that the high bytes the rows share deflate to nothing.
+    // "Up"), so that the high bytes the rows share deflate to nothing;
+    // deflated as they come, a booklet's table being as long as its pages.
     std::string rows;
-    rows.reserve((entries_.size() + 1) * static_cast<std::size_t>(row + 1));
+    std::string packed;
+    bool deflated = deflater().start();
     std::vector<unsigned char> above(static_cast<std::size_t>(row), 0), current(static_cast<std::size_t>(row));
     auto put_row = [&](std::uint64_t kind, std::uint64_t field, std::uint64_t index) {
         current[0] = static_cast<unsigned char>(kind);
@@ -760,22 +786,24 @@ void PdfBook::write_cross_reference(std::size_t root, std::size_t info)
         rows += '\x02';
         for (std::size_t i = 0; i < current.size(); ++i) rows += static_cast<char>(static_cast<unsigned char>(current[i] - above[i]));
         above = current;
+        if (rows.size() >= 16384) {
+            deflated = deflated && deflater().feed(rows, false, packed);
+            rows.clear();
+        }
     };
     put_row(0, 0, 65535);
     for (const std::uint64_t e : entries_) {
         if (e >> entry_shift == 0) failed_ = true;  // a number given and never written
         put_row(e >> entry_shift, (e >> 16) & ((std::uint64_t{1} << 46) - 1), e & 0xffff);
     }
+    if (!deflated || !deflater().feed(rows, true, packed)) {
+        failed_ = true;
+        return;
+    }
     const std::string size = std::to_string(entries_.size() + 1);
     const std::string dictionary = "/Type /XRef /Size " + size + " /W [1 " + std::to_string(width) + " 2] /Root " + ref(root)
                                    + " /Info " + ref(info) + " /DecodeParms << /Columns " + std::to_string(row)
                                    + " /Predictor 12 >> ";
-    std::string packed;
-    thread_local Deflater deflater;
-    if (!deflater.deflate_all(rows, packed)) {
-        failed_ = true;
-        return;
-    }
     write(numbered(number, "<< " + dictionary + "/Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n"
                                + packed + "\nendstream"));
     write("startxref\n" + std::to_string(offset) + "\n%%EOF\n");
