@@ -195,23 +195,18 @@ void PdfPage::set_font(Font font, float size)
     state_.font_size = h;
 }
 
-void PdfPage::set_line_width(float width)
+void PdfPage::set_state(long long& held, float value, std::string_view op)
 {
-    const long long h = hundredths(width);
-    if (state_.line_width == h) return;
+    const long long h = hundredths(value);
+    if (held == h) return;
     put_number(h);
-    put({" w "});
-    state_.line_width = h;
+    put({op});
+    held = h;
 }
 
-void PdfPage::set_fill(float grey)
-{
-    const long long h = hundredths(grey);
-    if (state_.fill == h) return;
-    put_number(h);
-    put({" g "});
-    state_.fill = h;
-}
+void PdfPage::set_line_width(float width) { set_state(state_.line_width, width, " w "); }
+
+void PdfPage::set_fill(float grey) { set_state(state_.fill, grey, " g "); }
 
 void PdfPage::set_dash(float dash, float gap)
 {

@@ -136,6 +136,8 @@ private:
     // A point's place in the page's extent, written or not.
     void point_seen(float x, float y);
     void set_font(Font font, float size);
+    // A state of one number, written with `op` where it changes.
+    void set_state(long long& held, float value, std::string_view op);
     void set_line_width(float width);
     void set_fill(float grey);
     void set_dash(float dash, float gap);
