@@ -4,6 +4,7 @@
 #include "analysis/stress_check.h"
 #include "batch/system_paper.h"
 #include "format/print_format.h"
+#include "report/pdf_writer.h"
 #include "report/report_page.h"
 #include "page_content.h"
 
@@ -924,6 +925,42 @@ TEST_F(BatchTest, ABookletsPageOfACaseIsThePagePrintedAlone)
     std::size_t shown = 0;
     for (std::size_t at = 0; (at = text.find("Momento flettente", at)) != std::string::npos; ++at) ++shown;
     EXPECT_EQ(shown, std::size(beams));
+}
+
+// A book whose pages share nothing writes a form for each of its first
+// few hundred shared parts and draws the rest in place: the file stays
+// sound and every page shows its own text, the last as the first.
+TEST_F(BatchTest, ABookOfPartsAllDifferentDrawsThoseBeyondItsFormsInPlace)
+{
+    const std::string path = (dir / "different.pdf").string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    constexpr int pages = 300;
+    {
+        PdfBook book(out);
+        for (int i = 1; i <= pages; ++i) {
+            PdfPage page(595.28f, 841.89f);
+            page.begin_shared(100, 100);
+            page.text(100, 100, Font::helvetica, 9, "parte " + std::to_string(i));
+            page.end_shared();
+            book.add(page, 1);
+        }
+        EXPECT_TRUE(book.finish([](PdfPage&, std::size_t, std::size_t) {}));
+    }
+    std::fclose(out);
+    EXPECT_EQ(output_of("qpdf --check " + path + " >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(info_value(output_of("pdfinfo " + path), "Pages"), std::to_string(pages));
+    for (const int page : {1, 256, 257, pages}) {
+        EXPECT_EQ(output_of("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + path + " -"),
+                  "parte " + std::to_string(page) + "\n\n\f")
+            << page;
+    }
+    // Forms for the first ones only: the rest in their pages' own streams.
+    const std::string inflated = testing::inflated(contents(path));
+    std::size_t forms = 0;
+    for (std::size_t at = 0; (at = inflated.find("/Subtype /Form", at)) != std::string::npos; ++at) ++forms;
+    EXPECT_GT(forms, 100u);
+    EXPECT_LT(forms, static_cast<std::size_t>(pages));
 }
 
 // A building's worth of beams: the summary over several pages, then a

@@ -259,8 +259,9 @@ void PdfPage::begin_shared(float x, float y)
     const long long origin_y = hundredths(height_ - y);
     shared_.push_back({content_.size(), origin_x, origin_y, 100, {}});
     in_shared_ = true;
-    // A form starts from the state at its placing, but its font is not
-    // to be relied on: the part sets its own.
+    // The part starts where the page stands at the defaults, in a form
+    // as in place; the font it finds is not to be relied on: it sets its
+    // own.
     state_ = State{};
 }
 
