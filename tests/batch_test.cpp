@@ -1341,13 +1341,13 @@ TEST_F(BatchTest, TheBookletCountsTheVerdictsAndEachPageShowsItsBlock)
 }
 
 // A case's page in the booklet is drawn at its stated scale: the typical
-// flange, 40 cm at 1:5, is 8 cm on the page.
+// flange, 40 cm at 1:10, is 4 cm on the page.
 TEST_F(BatchTest, ACasePageOfTheBookletIsDrawnToScale)
 {
     const std::string path = file("t.csv", "TRAVE;Mf;T;h;h';b;B;d;Af';Af\nT1;300;900;18;2;10;40;4;1;3\n");
     const std::string pdf = (dir / "libro.pdf").string();
     ASSERT_EQ(run({"--batch", path, "--pdf", pdf, "-o", "/dev/null"}).status, 0);
-    EXPECT_NE(output_of("pdftotext -f 2 -l 2 " + pdf + " -").find("scala 1:5"), std::string::npos);
+    EXPECT_NE(output_of("pdftotext -f 2 -l 2 " + pdf + " -").find("scala 1:10"), std::string::npos);
     const std::string prefix = (dir / "page").string();
     ASSERT_EQ(output_of("pdftoppm -r 144 -gray -f 2 -l 2 -singlefile " + pdf + " " + prefix + " 2>&1"), "");
     std::ifstream in(prefix + ".pgm", std::ios::binary);
@@ -1365,7 +1365,7 @@ TEST_F(BatchTest, ACasePageOfTheBookletIsDrawnToScale)
             longest = std::max(longest, run_length);
         }
     }
-    const double flange = 40.0 / 5.0 / 2.54 * 144.0;  // pixels
+    const double flange = 40.0 / 10.0 / 2.54 * 144.0;  // pixels
     EXPECT_NEAR(longest, flange, 4.0);
 }
 
@@ -1833,7 +1833,7 @@ TEST_F(BatchTest, ADrawingTheFirstPageHasNoRoomForGoesOnAPageOfItsOwn)
     EXPECT_EQ(first.find("scala"), std::string::npos) << first;
     EXPECT_EQ(first.find("troppo grande"), std::string::npos) << first;
     for (const char* expected : {"Trave T12", "VERIFICA A FLESSIONE RETTA: TRAVE A 'T' (segue)", "SEZIONE", "DIAGRAMMA DELLE TENSIONI",
-                                 "scala 1:5", "pagina 3 di 5 - 02/01/2027"}) {
+                                 "scala 1:10", "pagina 3 di 5 - 02/01/2027"}) {
         EXPECT_NE(own.find(expected), std::string::npos) << expected << "\n" << own;
     }
     EXPECT_EQ(own.find("ESITO"), std::string::npos) << own;

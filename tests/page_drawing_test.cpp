@@ -242,8 +242,47 @@ TEST_P(CrowdedPage, NoTextOverlapsATextOrALine)
 
 void check_no_overlap(const PdfPage& page);
 
+// Every vertical dimension's figure (h', d, h, H, each from the top fibre
+// down to its depth, which the figure says) beside its own line: along it
+// within its ends, or across the page level with some of it; never past
+// an end, where it would seem to measure something else, but at the last
+// scale, 1:500, where no room may be left for figures across.
+void check_figures_beside_their_lines(const PdfPage& page)
+{
+    const PageContent content = read_page(page.document());
+    const auto* scale = content.text_starting("scala 1:");
+    if (scale == nullptr) return;  // not drawn on this page
+    const float points_a_cm = points_per_cm / std::stof(scale->text.substr(8));
+    float top = std::numeric_limits<float>::infinity();
+    for (const auto& path : content.paths) {
+        if (path.paint != "b") continue;
+        for (const auto& point : path.points) top = std::min(top, point.second);
+        break;  // the outline, the first filled one
+    }
+    int figures = 0;
+    for (const testing::PageText& t : content.texts) {
+        const std::size_t equals = t.text.find(" = ");
+        if (t.font != "/F1" || t.size != L.drawing.dimension_size || equals == std::string::npos) continue;
+        const std::string symbol = t.text.substr(0, equals);
+        if (symbol != "h'" && symbol != "d" && symbol != "h" && symbol != "H") continue;
+        ++figures;
+        const float end = top + std::stof(t.text.substr(equals + 3)) * points_a_cm;
+        const float length = PdfPage::courier_width(t.size, t.text.size());
+        if (t.upwards) {
+            EXPECT_GE(t.y - length, top - 0.5f) << t.text << " along its line, from its top";
+            if (scale->text != "scala 1:500") {
+                EXPECT_LE(t.y, end + 0.5f) << t.text << " along its line, to its end";
+            }
+        } else {
+            EXPECT_LE(t.y - t.size, end) << t.text << " across, level with its line";
+            EXPECT_GE(t.y, top) << t.text << " across, level with its line";
+        }
+    }
+    EXPECT_GE(figures, 1);
+}
+
 // Drawn on one of the pages (at the scale given, unless 0), each page
-// free of overlaps.
+// free of overlaps and with its dimensions' figures beside their lines.
 void check_page(const std::vector<PdfPage>& pages, int denominator)
 {
     const TextBox* scale = nullptr;
@@ -252,6 +291,7 @@ void check_page(const std::vector<PdfPage>& pages, int denominator)
             if (t.text.starts_with("scala")) scale = &t;
         }
         check_no_overlap(page);
+        check_figures_beside_their_lines(page);
     }
     ASSERT_NE(scale, nullptr) << "drawn";
     if (denominator != 0) {
@@ -279,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A thin cover and a thick slab at 1:20: the cover's figure once
         // stood over the heading.
         CrowdedCase{"ThinCoverThickSlab", {200000, 46, 3.5f, 30, 100, 12, 4, 10, 5000}, 20},
-        CrowdedCase{"TheTypicalBeam", {30000, 18, 2, 10, 40, 4, 1, 3, 900}, 5},
+        // At 1:5 its d and h' figures, across, would leave it no room.
+        CrowdedCase{"TheTypicalBeam", {30000, 18, 2, 10, 40, 4, 1, 3, 900}, 10},
         CrowdedCase{"TheLargestScale", {500, 8, 1, 4, 12, 2, 0.5f, 1, 100}, 2},
         CrowdedCase{"TheSmallestScale", {4.5e8f, 400, 8, 60, 3000, 25, 200, 900, 1.5e6f}, 500},
         CrowdedCase{"AWideThinFlange", {2.5e6f, 60, 3, 8, 250, 5, 4, 30, 12000}, 50},
@@ -387,10 +428,10 @@ TEST(PageDrawing, TheDiagramNamesWhatItPlots)
     }
 }
 
-// A figure too long for its short line stands across, at the middle of
-// its line, left of every column, where the margin leaves room: d and h'
-// of a narrow tee at 1:10; h' then meets d's figure and continues its
-// line in its own column.
+// A figure too long for its short line stands across, left of every
+// column, level with its line: d and h' of a narrow tee at 1:10, h' at the
+// middle of its line and d just under it, where its own middle would have
+// met h'; h, long enough, along its line.
 TEST(PageDrawing, AShortDimensionsFigureStandsAcrossBesideItsLine)
 {
     CaseRecord r = case_with_cover(2);
@@ -398,6 +439,7 @@ TEST(PageDrawing, AShortDimensionsFigureStandsAcrossBesideItsLine)
     r.set(item::web, 20);
     r.set(item::flange, 60);
     const PageContent page = read_page(build_page(r, check(r), {}, Paper::a4));
+    ASSERT_NE(page.text_starting("scala 1:10"), nullptr);
     const Frame f = frame_of(page, r);
     const auto* d = page.text_starting("d = 4");
     const auto* cover = page.text_starting("h' = 2");
@@ -405,11 +447,21 @@ TEST(PageDrawing, AShortDimensionsFigureStandsAcrossBesideItsLine)
     ASSERT_NE(d, nullptr);
     ASSERT_NE(cover, nullptr);
     ASSERT_NE(h, nullptr);
-    EXPECT_FALSE(d->upwards);
-    EXPECT_NEAR(d->y, f.y_at(2) + L.drawing.dimension_size / 3, near) << "at the middle of its line";
-    EXPECT_TRUE(cover->upwards);
     EXPECT_TRUE(h->upwards) << "a figure that fits stands along its line";
-    EXPECT_LT(d->x + PdfPage::courier_width(L.drawing.dimension_size, 5), cover->x - L.drawing.dimension_size) << "left of every column";
+    EXPECT_FALSE(cover->upwards);
+    EXPECT_FALSE(d->upwards);
+    const float size = L.drawing.dimension_size;
+    EXPECT_NEAR(cover->y, f.y_at(1) + size / 3, near) << "at the middle of its line";
+    EXPECT_NEAR(d->y, cover->y + size + L.drawing.label_clearance, near) << "just under h'";
+    for (const auto* t : {cover, d}) {
+        EXPECT_GE(t->y, f.y_at(0)) << t->text << ": level with its line";
+        EXPECT_LE(t->y - size, f.y_at(t == d ? 4 : 2)) << t->text << ": level with its line";
+        // The outermost column two spacings out from h's, and the ends of
+        // its extension lines beyond it.
+        EXPECT_LE(t->x + PdfPage::courier_width(size, t->text.size()),
+                  h->x - 2 * L.drawing.dimension_spacing - L.drawing.extension_overrun + near)
+            << t->text << ": left of every column";
+    }
 }
 
 struct LabelCase {
@@ -528,10 +580,10 @@ TEST_P(DrawingScale, IsTheLargestRoundOneThatFits)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportPage, DrawingScale,
-                         ::testing::Values(ScaleCase{"TypicalBeamAtOneToFive", 40, 18, 5},
+                         ::testing::Values(ScaleCase{"TypicalBeamAtOneToTen", 40, 18, 10},
                                            ScaleCase{"NarrowDeepBeamByItsDepth", 10, 120, 10},
                                            ScaleCase{"SmallBeamAtOneToTwo", 12, 18, 2},
-                                           ScaleCase{"WideSlabStrip", 400, 18, 50},
+                                           ScaleCase{"WideSlabStrip", 400, 18, 100},
                                            ScaleCase{"TooWideForAnyScale", 20000, 18, 0}),
                          [](const auto& info) { return info.param.name; });
 
@@ -575,16 +627,21 @@ TEST(PageDrawing, EachDimensionHasItsLineTicksAndFigure)
     // Outside the outline: B above the top fibre, b below the web.
     EXPECT_LT(page.text_starting("B = 40")->y, f.y_at(0));
     EXPECT_GT(page.text_starting("b = 10")->y, f.y_at(r.get(item::depth) + r.get(item::cover)));
-    float previous_x = 1e9f;
-    // Left of the outline, read upwards, the longest nearest.
-    for (const char* figure : {"h = 18", "d = 4", "h' = 2"}) {
+    // Left of the outline: h along its line, read upwards; d and h', whose
+    // lines are too short for them at 1:10, across, left of every column,
+    // h' (the higher line) above d.
+    const auto* h = page.text_starting("h = 18");
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->upwards);
+    EXPECT_LT(h->x, page.paths[0].points[0].first);
+    for (const char* figure : {"d = 4", "h' = 2"}) {
         const auto* t = page.text_starting(figure);
         ASSERT_NE(t, nullptr) << figure;
-        EXPECT_TRUE(t->upwards) << figure;
-        EXPECT_LT(t->x, page.paths[0].points[0].first) << figure;
-        EXPECT_LT(t->x, previous_x) << figure;
-        previous_x = t->x;
+        EXPECT_FALSE(t->upwards) << figure;
+        EXPECT_LT(t->x + PdfPage::courier_width(L.drawing.dimension_size, t->text.size()), h->x - 2 * L.drawing.dimension_spacing)
+            << figure;
     }
+    EXPECT_LT(page.text_starting("h' = 2")->y, page.text_starting("d = 4")->y);
     // Every dimension line ends in two ticks at 45 degrees.
     int ticks = 0;
     for (const auto& p : page.paths) {

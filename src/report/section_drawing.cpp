@@ -84,8 +84,8 @@ std::string named(const char* symbol, float value) { return std::string(symbol) 
 // end of its line, and the outer, shorter dimensions' extension lines
 // cross the inner ones only near the top. Each figure stands along its own
 // line where the line is free, clear of its ticks and of the lines that
-// cross its column; a figure longer than that continues the line past its
-// lower end, where nothing crosses it.
+// cross its column; a figure longer than that stands across the page, at
+// the left (`across_figures`).
 struct VerticalDimension {
     Depth depth;
     std::string text;
@@ -122,12 +122,85 @@ std::vector<VerticalDimension> vertical_dimensions(const CaseRecord& r, float sc
     return dimensions;
 }
 
-// How far below the top fibre the lowest figure of the dimensions reaches.
-float dimensions_reach(const std::vector<VerticalDimension>& dimensions)
+// How far below the top fibre the lowest figure of the dimensions reaches
+// at a scale: one along its line to its end, or past it; one across,
+// level with its line, a line of type below that at most.
+float dimensions_reach(const std::vector<VerticalDimension>& dimensions, float scale, bool across)
 {
     float lowest = 0.0f;
-    for (const VerticalDimension& v : dimensions) lowest = std::max(lowest, v.to);
+    for (const VerticalDimension& v : dimensions) {
+        lowest = std::max(lowest, v.along || !across ? v.to : v.depth.value * scale + D.dimension_size);
+    }
     return lowest;
+}
+
+// Where a figure too long for its line stands: across the page, left of
+// the outermost column and of the ends of its extension lines (and of
+// that column's own figure where it runs along its line), level with its
+// own line: at the line's middle or, where the figure above stands there,
+// just under that one, the figures above moved up (as far as the top
+// fibre) to keep it level; where even that would leave its line, beside
+// the figure above, on its baseline. `right` is where it ends, from the
+// outline's outermost edge (negative: to its left); `baseline` below the
+// top fibre.
+struct AcrossFigure {
+    float right;
+    float baseline;
+};
+
+std::vector<std::optional<AcrossFigure>> across_figures(const std::vector<VerticalDimension>& dimensions, float scale)
+{
+    std::vector<std::optional<AcrossFigure>> placed(dimensions.size());
+    const float outermost = -(D.dimension_offset + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing);
+    const float right = dimensions.back().along
+                            ? outermost - D.dimension_text_gap - D.dimension_size - D.label_clearance
+                            : outermost - D.extension_overrun - D.dimension_text_gap;
+    const float between = PdfPage::courier_width(D.dimension_size, 2);
+    const float pitch = D.dimension_size + D.label_clearance;
+    std::vector<std::size_t> column;  // the figures one under the other, top down
+    float last_left = 0.0f;           // where the lowest row's leftmost figure starts
+    // The outer dimensions are the shorter ones, their middles higher up.
+    for (std::size_t i = dimensions.size(); i-- > 0;) {
+        const VerticalDimension& v = dimensions[i];
+        if (v.along) continue;
+        const float end = v.depth.value * scale;
+        const float length = PdfPage::courier_width(D.dimension_size, v.text.size());
+        const float middle = end / 2.0f + D.dimension_size / 3.0f;
+        // Level with its line: its top a clearance above the line's end,
+        // its baseline below the top fibre.
+        const float highest = end + D.dimension_size - D.label_clearance;
+        float baseline = column.empty() ? middle : std::max(middle, placed[column.back()]->baseline + pitch);
+        if (baseline > highest && !column.empty()) {
+            const float up = std::min(baseline - highest, placed[column.front()]->baseline);
+            for (const std::size_t k : column) placed[k]->baseline -= up;
+            baseline -= up;
+        }
+        if (baseline <= highest || column.empty()) {
+            placed[i] = AcrossFigure{right, baseline};
+            column.push_back(i);
+            last_left = right - length;
+        } else {
+            // Level with the figure above, which is level with its own,
+            // shorter line, and so with this one's.
+            placed[i] = AcrossFigure{last_left - between, placed[column.back()]->baseline};
+            last_left = last_left - between - length;
+        }
+    }
+    return placed;
+}
+
+// The room left of the outline's outermost edge that the columns and
+// their figures need: the outermost column's figure along it, or the
+// figures standing across.
+float dimensions_room_left(const std::vector<VerticalDimension>& dimensions, float scale)
+{
+    float room = D.dimension_offset + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing + D.dimension_size
+                 + D.dimension_text_gap;
+    const std::vector<std::optional<AcrossFigure>> across = across_figures(dimensions, scale);
+    for (std::size_t i = 0; i < dimensions.size(); ++i) {
+        if (across[i]) room = std::max(room, PdfPage::courier_width(D.dimension_size, dimensions[i].text.size()) - across[i]->right);
+    }
+    return room;
 }
 
 // Where the moment puts the compression, as depths below the top fibre:
@@ -157,6 +230,9 @@ struct SectionFrame {
     float centre;      // the section's axis, across the page
     float scale;       // points per cm of the section
     int denominator;   // the scale as written, 1:N
+    // A figure too long for its line across the page, beside it; else
+    // (no room for that at any scale) along its column, past its end.
+    bool figures_across;
     float y_at(float depth) const { return top + depth * scale; }
     float x_at(float across) const { return centre + across * scale; }
     float labels_column() const { return left + L.labels_column(width); }
@@ -198,31 +274,42 @@ std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& 
     // Three vertical dimensions at the left, each figure beside its line;
     // B and its figure above; b, its figure and the scale below.
     const float dimension_figure = D.dimension_size + D.dimension_text_gap;
-    const float further_dimensions = static_cast<float>(dimensioned_depths(r).size() - 1);
-    const float room_left = D.dimension_offset + further_dimensions * D.dimension_spacing + dimension_figure;
     const float room_right = D.steel_label_gap + steel_labels_width(r, s);
     const float room_above = D.dimension_offset + dimension_figure;
     const float room_below = D.dimension_offset + dimension_figure + D.scale_drop;
-    const float across = zone - room_left - room_right;
     const float down = bottom - top - room_above - room_below;
     const float deepest = std::max(section_bottom(r), bending(r, s).neutral_axis);
-    for (const int n : drawing_scales) {
-        const float scale = points_per_cm / static_cast<float>(n);
-        // A dimension's figure may continue its line down into the room
-        // below the section.
-        const float figures = dimensions_reach(vertical_dimensions(r, scale));
-        // The steel's labels, pushed down one under the other at a small
-        // scale, stay above b's figure where it reaches their column (a
-        // web as wide as the section, narrower than its figure).
-        const float b_figure = PdfPage::courier_width(D.dimension_size, named("b", r.get(item::web)).size());
-        const bool b_reaches_labels = b_figure / 2.0f >= widest(r) * scale / 2.0f + D.steel_label_gap;
-        const bool labels_clear = !b_reaches_labels
-                                  || steel_labels_reach(r, s, scale)
-                                         <= section_bottom(r) * scale + D.dimension_offset + D.dimension_text_gap;
-        if (widest(r) * scale <= across && deepest * scale <= down && scale_under(figures) <= down + room_below
-            && labels_clear) {
-            const float centre = left + room_left + across / 2.0f;
-            return SectionFrame{left, width, top + room_above, centre, scale, n};
+    // Every figure beside its line at the largest scale that leaves the
+    // room; where none does (a section at the very end of the scales), the
+    // figures too long for their lines continue them, rather than the
+    // section not drawn at all.
+    for (const bool across_figures_room : {true, false}) {
+        for (const int n : drawing_scales) {
+            const float scale = points_per_cm / static_cast<float>(n);
+            const std::vector<VerticalDimension> dimensions = vertical_dimensions(r, scale);
+            // Three columns and their figures at the left, each figure
+            // along its line or across the page.
+            const float room_left = across_figures_room ? dimensions_room_left(dimensions, scale)
+                                                        : D.dimension_offset
+                                                              + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing
+                                                              + dimension_figure;
+            const float across = zone - room_left - room_right;
+            // How far below the section the figures reach.
+            const float figures = dimensions_reach(dimensions, scale, across_figures_room);
+            // The steel's labels, pushed down one under the other at a
+            // small scale, stay above b's figure where it reaches their
+            // column (a web as wide as the section, narrower than its
+            // figure).
+            const float b_figure = PdfPage::courier_width(D.dimension_size, named("b", r.get(item::web)).size());
+            const bool b_reaches_labels = b_figure / 2.0f >= widest(r) * scale / 2.0f + D.steel_label_gap;
+            const bool labels_clear = !b_reaches_labels
+                                      || steel_labels_reach(r, s, scale)
+                                             <= section_bottom(r) * scale + D.dimension_offset + D.dimension_text_gap;
+            if (widest(r) * scale <= across && deepest * scale <= down && scale_under(figures) <= down + room_below
+                && labels_clear) {
+                const float centre = left + room_left + across / 2.0f;
+                return SectionFrame{left, width, top + room_above, centre, scale, n, across_figures_room};
+            }
         }
     }
     return std::nullopt;
@@ -312,37 +399,29 @@ float draw_dimensions(PdfPage& page, const SectionFrame& f, const CaseRecord& r)
     auto edge_at = [&](float depth) { return f.x_at(-(depth <= d ? bf : b) / 2.0f); };
     const float outer_edge = f.x_at(-widest(r) / 2.0f);
     auto column = [&](std::size_t i) { return outer_edge - D.dimension_offset - static_cast<float>(i) * D.dimension_spacing; };
-    // A figure too long for its line stands across, at its line's middle,
-    // left of the outermost column and its figure, where no line runs: where
-    // the margin leaves it room and no figure placed so stands in the way.
-    // Else it continues its line past the lower end, in its column.
-    const float across_right = column(dimensions.size() - 1) - D.dimension_text_gap - D.dimension_size - D.label_clearance;
-    std::vector<float> across_baselines;
+    // A figure too long for its line stands across, where `across_figures`
+    // puts it (the frame left the room for it); every other along its
+    // line, or past its end where the frame had no room for that.
+    const std::vector<std::optional<AcrossFigure>> across =
+        f.figures_across ? across_figures(dimensions, f.scale) : std::vector<std::optional<AcrossFigure>>(dimensions.size());
     float lowest = top;
     for (std::size_t i = 0; i < dimensions.size(); ++i) {
         const VerticalDimension& v = dimensions[i];
         const float x = column(i);
         const float end = f.y_at(v.depth.value);
         vertical_dimension_lines(page, x, top, end, outer_edge, edge_at(v.depth.value));
-        if (!v.along) {
+        if (across[i]) {
             const float length = PdfPage::courier_width(D.dimension_size, v.text.size());
-            const float baseline = (top + end) / 2.0f + D.dimension_size / 3.0f;
-            const bool clear = std::none_of(across_baselines.begin(), across_baselines.end(), [&](float other) {
-                return std::fabs(other - baseline) < D.dimension_size + D.label_clearance;
-            });
-            if (across_right - length >= f.left && clear) {
-                page.text(across_right - length, baseline, Font::courier, D.dimension_size, v.text);
-                across_baselines.push_back(baseline);
-                continue;
-            }
+            page.text(outer_edge + across[i]->right - length, top + across[i]->baseline, Font::courier, D.dimension_size, v.text);
+            lowest = std::max(lowest, top + across[i]->baseline);
+            continue;
         }
         page.text_up(x - D.dimension_text_gap, top + v.to, Font::courier, D.dimension_size, v.text);
         lowest = std::max(lowest, top + v.to);
     }
 
     const std::string scale = "scala 1:" + std::to_string(f.denominator);
-    // Under b's figure, and under a dimension's figure that continues its
-    // line down past the section.
+    // Under b's figure, and under any dimension's figure lower still.
     const float scale_y = std::max(lower + D.dimension_size + D.dimension_text_gap + D.scale_drop, scale_under(lowest));
     page.text(f.centre - PdfPage::courier_width(D.scale_size, scale.size()) / 2.0f, scale_y, Font::courier, D.scale_size,
               scale);
