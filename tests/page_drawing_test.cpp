@@ -275,7 +275,7 @@ void check_figures_beside_their_lines(const PdfPage& page)
             }
         } else {
             EXPECT_LE(t.y - t.size, end) << t.text << " across, level with its line";
-            EXPECT_GE(t.y, top) << t.text << " across, level with its line";
+            EXPECT_GE(t.y, top + t.size / 3 - 0.01f) << t.text << " across, level with its line";
         }
     }
     EXPECT_GE(figures, 1);

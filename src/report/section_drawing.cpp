@@ -138,8 +138,9 @@ float dimensions_reach(const std::vector<VerticalDimension>& dimensions, float s
 // the outermost column and of the ends of its extension lines (and of
 // that column's own figure where it runs along its line), level with its
 // own line: at the line's middle or, where the figure above stands there,
-// just under that one, the figures above moved up (as far as the top
-// fibre) to keep it level; where even that would leave its line, beside
+// just under that one, the figures above moved up (the highest as far as
+// the top fibre, a third of it above) to keep it level; where even that
+// would leave its line, beside
 // the figure above, on its baseline. `right` is where it ends, from the
 // outline's outermost edge (negative: to its left); `baseline` below the
 // top fibre.
@@ -171,7 +172,9 @@ std::vector<std::optional<AcrossFigure>> across_figures(const std::vector<Vertic
         const float highest = end + D.dimension_size - D.label_clearance;
         float baseline = column.empty() ? middle : std::max(middle, placed[column.back()]->baseline + pitch);
         if (baseline > highest && !column.empty()) {
-            const float up = std::min(baseline - highest, placed[column.front()]->baseline);
+            // The highest figure no higher than a third of it above the
+            // top fibre, still level with its line.
+            const float up = std::min(baseline - highest, std::max(0.0f, placed[column.front()]->baseline - D.dimension_size / 3.0f));
             for (const std::size_t k : column) placed[k]->baseline -= up;
             baseline -= up;
         }
