@@ -436,12 +436,17 @@ TEST(Terminal, CtrlBackslashTypedEndsLikeSigquit)
 
 // Where the program leads its own session (as here, and under ssh -t or
 // xterm -e) nothing could give it back after a stop: Ctrl-Z rings the
-// bell, and the keys around it stay keys, in the same read.
+// bell, and the keys around it stay keys, in the same read. Typed while
+// the program is still drawing, before it reads the signal characters as
+// keys, Ctrl-Z is the terminal's signal: the terminal then must not throw
+// away the 1 before it (the program's modes keep NOFLSH; found once when
+// two copies of the suite ran together).
 TEST(Terminal, CtrlZWithNoJobControlRingsTheBell)
 {
     PtySession term(TBEAM_BINARY, 25, 80);
     term.type_lines({"T1", "300", "900"});
     ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 7 && term.cursor_col() == 36; }));
+    EXPECT_TRUE(term.modes().c_lflag & NOFLSH);
     term.type("1\x1a" "2\r");
     ASSERT_TRUE(term.wait_until([&] { return term.cursor_row() == 9; }));
     term.settle();

@@ -335,11 +335,15 @@ std::optional<std::string> CursesTerminal::open()
     scrollok(stdscr, FALSE);
     curs_set(1);
     // No flow control: Ctrl-S would freeze the screen while keys go on being
-    // taken. curses keeps this as the program's mode (after a suspend too),
-    // and endwin gives back the modes found.
+    // taken. And no flush on a signal character: one typed while the
+    // program is busy (drawing, saving) would throw away the keys typed
+    // before it, still waiting to be read. curses keeps this as the
+    // program's mode (after a suspend too), and endwin gives back the modes
+    // found.
     termios modes{};
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
         modes.c_iflag &= static_cast<tcflag_t>(~IXON);
+        modes.c_lflag |= NOFLSH;
         tcsetattr(STDIN_FILENO, TCSANOW, &modes);
         def_prog_mode();
     }
