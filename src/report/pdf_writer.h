@@ -1,7 +1,7 @@
-// PDF 1.4 documents: a page of text in the standard Type 1 fonts (not
+// PDF documents: a page of text in the standard Type 1 fonts (not
 // embedded, so any reader has them), lines, outlines and dots, written as a
-// file of its own or as one page of a book. The only part of the program
-// that knows PDF syntax.
+// file of its own (PDF 1.4) or as one page of a book (PDF 1.5). The only
+// part of the program that knows PDF syntax.
 //
 // The content is written small, since a booklet has thousands of pages:
 // a state (font, line width, grey, dash) is set only where it changes,
