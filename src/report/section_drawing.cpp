@@ -134,6 +134,20 @@ float dimensions_reach(const std::vector<VerticalDimension>& dimensions, float s
     return lowest;
 }
 
+// How far left of the outline's outermost edge the outermost column of
+// the vertical dimensions stands.
+float outermost_column(const std::vector<VerticalDimension>& dimensions)
+{
+    return D.dimension_offset + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing;
+}
+
+// The room the columns need left of that edge, the outermost one's figure
+// along it included.
+float columns_room(const std::vector<VerticalDimension>& dimensions)
+{
+    return outermost_column(dimensions) + D.dimension_size + D.dimension_text_gap;
+}
+
 // Where a figure too long for its line stands: across the page, left of
 // the outermost column and of the ends of its extension lines (and of
 // that column's own figure where it runs along its line), level with its
@@ -152,7 +166,7 @@ struct AcrossFigure {
 std::vector<std::optional<AcrossFigure>> across_figures(const std::vector<VerticalDimension>& dimensions, float scale)
 {
     std::vector<std::optional<AcrossFigure>> placed(dimensions.size());
-    const float outermost = -(D.dimension_offset + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing);
+    const float outermost = -outermost_column(dimensions);
     const float right = dimensions.back().along
                             ? outermost - D.dimension_text_gap - D.dimension_size - D.label_clearance
                             : outermost - D.extension_overrun - D.dimension_text_gap;
@@ -197,8 +211,7 @@ std::vector<std::optional<AcrossFigure>> across_figures(const std::vector<Vertic
 // figures standing across.
 float dimensions_room_left(const std::vector<VerticalDimension>& dimensions, float scale)
 {
-    float room = D.dimension_offset + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing + D.dimension_size
-                 + D.dimension_text_gap;
+    float room = columns_room(dimensions);
     const std::vector<std::optional<AcrossFigure>> across = across_figures(dimensions, scale);
     for (std::size_t i = 0; i < dimensions.size(); ++i) {
         if (across[i]) room = std::max(room, PdfPage::courier_width(D.dimension_size, dimensions[i].text.size()) - across[i]->right);
@@ -292,10 +305,7 @@ std::optional<SectionFrame> frame_for(const CaseRecord& r, const StressResults& 
             const std::vector<VerticalDimension> dimensions = vertical_dimensions(r, scale);
             // Three columns and their figures at the left, each figure
             // along its line or across the page.
-            const float room_left = across_figures_room ? dimensions_room_left(dimensions, scale)
-                                                        : D.dimension_offset
-                                                              + static_cast<float>(dimensions.size() - 1) * D.dimension_spacing
-                                                              + dimension_figure;
+            const float room_left = across_figures_room ? dimensions_room_left(dimensions, scale) : columns_room(dimensions);
             const float across = zone - room_left - room_right;
             // How far below the section the figures reach.
             const float figures = dimensions_reach(dimensions, scale, across_figures_room);
